@@ -1,0 +1,208 @@
+#include "module.h"
+
+#include <cstring>
+#include <limits>
+
+namespace velmora {
+namespace {
+
+constexpr ProcessFn kEnvelopeRoutine = se::processThunk<Module, &Module::process_envelope>;
+constexpr ProcessFn kIdleRoutine = se::processThunk<Module, &Module::process_idle>;
+
+// The host may put any 16-bit value on the stage pins; the tables have eight entries.
+// An end stage outside 0..7 is taken as the nearest stage, and a sustain stage
+// outside 0..7 as none, which is what the editor's "None" item sends.
+int32_t effectiveEndStage(int16_t end_stage)
+{
+    return end_stage < 0 ? 0 : (end_stage > kStages - 1 ? kStages - 1 : end_stage);
+}
+
+int32_t effectiveSustainStage(int16_t sustain_stage)
+{
+    return (sustain_stage >= 0 && sustain_stage < kStages) ? sustain_stage : kStages;
+}
+
+// Counters run down for as long as the envelope runs or idles; they stop at their
+// floor rather than wrap, since only their sign is ever looked at.
+inline int32_t countDown(int32_t counter)
+{
+    return counter == std::numeric_limits<int32_t>::min() ? counter : counter - 1;
+}
+
+struct PinRow {
+    const char* name;
+    int32_t direction;
+    int32_t data_type;
+    int32_t flags;
+    const char* default_value;
+    const char* list;
+};
+
+constexpr PinRow kPinRows[] = {
+    {"Gate", PinInput, PinAudio, 0, "0", nullptr},
+    {"Sustain Seg", PinInput, PinEnum, 0x8500, nullptr, nullptr},
+    {"End Seg", PinInput, PinEnum, 0x8500, nullptr, nullptr},
+    {"Invert", PinInput, PinEnum, 0x8400, "0", "No,Yes"},
+    {"Amp/Mod", PinInput, PinEnum, 0x8400, "0", "Amp,Mod"},
+    {"Envelope Out", PinOutput, PinAudio, 0, nullptr, nullptr},
+    {"EnvParams", PinInput, PinText, 0x8500, nullptr, nullptr},
+    {"nodes", PinInput, PinText, 0x10500, nullptr, nullptr},
+    {"Horiz Zoom", PinInput, PinFloat, 0x10500, nullptr, nullptr},
+    {"Horiz Scroll Offset", PinInput, PinFloat, 0x10500, nullptr, nullptr},
+    {"Load", PinInput, PinBool, 0x400, nullptr, nullptr},
+    {"Save", PinInput, PinBool, 0x400, nullptr, nullptr},
+    {"File Name", PinInput, PinText, 0x10410, "Envelope001.tr8", "tr8"},
+    {"Bkgd RGB", PinInput, PinInt, 0x400, nullptr, nullptr},
+    {"Text RGB", PinInput, PinInt, 0x400, nullptr, nullptr},
+    {"Line RGB", PinInput, PinInt, 0x400, nullptr, nullptr},
+    {"Node RGB", PinInput, PinInt, 0x400, nullptr, nullptr},
+};
+constexpr int32_t kPinCount = sizeof kPinRows / sizeof kPinRows[0];
+
+}  // namespace
+
+Module::Module(HostCallback callback, void* host_handle) : se::SEModule_base(callback, host_handle) {}
+
+bool Module::pinProperties(int32_t index, PinProperties* properties)
+{
+    if (index < 0 || index >= kPinCount) return false;
+    void* const variables[kPinCount] = {
+        &gate_in,  &sustain_stage, &end_stage,  &invert,       &amp_mod,  &env_out,
+        &env_params, &nodes_text,  &horiz_zoom, &horiz_scroll, &load,     &save,
+        &file_name, &bkgd_rgb,     &text_rgb,   &line_rgb,     &node_rgb,
+    };
+    const PinRow& row = kPinRows[index];
+    properties->variable = variables[index];
+    properties->direction = row.direction;
+    properties->data_type = row.data_type;
+    properties->name = row.name;
+    properties->default_value = row.default_value;
+    properties->list = row.list;
+    properties->flags = row.flags;
+    return true;
+}
+
+void Module::open()
+{
+    switchTo(kEnvelopeRoutine);
+    se::SEModule_base::open();
+    m_tables.level.fill(0.0f);
+    m_tables.rate.fill(0.0f);
+    m_tables.hold_count.fill(0);
+    float rate = sampleRate();
+    callHost(HostMessageToEditor, sizeof rate, MessageOpen, &rate);
+}
+
+void Module::pinStatusChanged(se::SEPin* pin)
+{
+    if (pin->index() == kParamsPin && env_params) readParamsText(env_params, m_tables);
+    selectRoutine();
+}
+
+void Module::selectRoutine()
+{
+    const se::SEPin* gate = pin(kGatePin);
+    const int32_t gate_status = gate ? gate->status() : PinStatic;
+    switchTo((gate_status >= PinStreaming || running_) ? kEnvelopeRoutine : kIdleRoutine);
+
+    const int32_t t = sampleClock();
+    if (const se::SEPin* out = pin(kOutputPin)) {
+        out->sendStatus(t, running_ ? PinStreaming
+                                    : (gate_status >= PinStreaming ? gate_status : PinChangedOnce));
+    }
+}
+
+void Module::process_envelope(int32_t start, int32_t count)
+{
+    const float* const gate = gate_in + start;
+    float* const out = env_out + start;
+    const StageTables& t = m_tables;
+    const int32_t sustain = effectiveSustainStage(sustain_stage);
+    const int32_t end = effectiveEndStage(end_stage);
+    const bool inverted = invert != 0;
+    const bool amp = amp_mod == 0;
+
+    // The state lives in locals for the loop and goes back to the fields at the end.
+    float lvl = level_;
+    float prev = prev_gate;
+    int32_t stage = stage_;
+    int32_t hold = hold_counter;
+    int32_t idle = idle_countdown;
+    bool run = running_;
+
+    for (int32_t k = 0; k < count; ++k) {
+        const float g = gate[k];
+        if (!(prev > 0.0f) && g > 0.0f) {
+            idle = 0;
+            stage = 0;
+            if (t.rate[0] == 0.0f) lvl = t.level[0];
+            run = true;
+            if (const se::SEPin* p = pin(kOutputPin)) p->sendStatus(sampleClock() + k, PinStreaming);
+        } else if (prev > 0.0f && g == 0.0f) {
+            stage = sustain < end ? sustain + 1 : end;
+            if (t.rate[stage] == 0.0f) lvl = t.level[stage];
+        }
+        prev = g;
+
+        if (run) {
+            hold = countDown(hold);
+            const float r = t.rate[stage];
+            const float target = t.level[stage];
+            float increment = r;
+            const bool complete = r > 0.0f   ? lvl >= target
+                                  : r < 0.0f ? lvl <= target
+                                             : (r == 0.0f && stage != sustain && hold < 0);
+            if (complete) {
+                lvl = target;
+                if (stage == sustain) {
+                    increment = 0.0f;
+                } else {
+                    ++stage;
+                    increment = 0.0f;
+                    if (stage < kStages) {
+                        hold = t.hold_count[stage];
+                        if (t.rate[stage] == 0.0f) lvl = t.level[stage];
+                        increment = t.rate[stage];
+                    }
+                    if (stage > end) {
+                        run = false;
+                        lvl = t.level[end];
+                        idle = blockSize();
+                    }
+                }
+            }
+            if (run) {
+                out[k] = inverted ? 1.0f - lvl : lvl;
+                lvl += increment;
+                continue;
+            }
+        }
+
+        if (amp) lvl = 0.0f;
+        out[k] = lvl;
+        if (idle > 0) --idle;
+        if (idle <= 0 && processFunction() != kIdleRoutine) switchTo(kIdleRoutine);
+    }
+
+    level_ = lvl;
+    prev_gate = prev;
+    stage_ = stage;
+    hold_counter = hold;
+    idle_countdown = idle;
+    running_ = run;
+}
+
+void Module::process_idle(int32_t start, int32_t count)
+{
+    process_envelope(start, count);
+    if (running_) {
+        switchTo(kEnvelopeRoutine);
+        return;
+    }
+    if (idle_countdown > 0) return;
+    const int32_t t = sampleClock();
+    if (const se::SEPin* out = pin(kOutputPin)) out->sendStatus(t, PinChangedOnce);
+    callHost(HostSleep);
+}
+
+}  // namespace velmora

@@ -1,0 +1,59 @@
+// The audio side of the envelope plug-in: seventeen pins, the parameter text reader
+// and the per-sample eight-stage generator.
+#pragma once
+
+#include "../../se_sdk/se_module_base.h"
+#include "../params_text.h"
+
+namespace velmora {
+
+class Module : public se::SEModule_base {
+public:
+    Module(HostCallback callback, void* host_handle);
+
+    void pinStatusChanged(se::SEPin* pin) override;
+    void open() override;
+    bool pinProperties(int32_t index, PinProperties* properties) override;
+
+    // Processing side: the main routine and the one used while silent.
+    void process_envelope(int32_t start, int32_t count);
+    void process_idle(int32_t start, int32_t count);
+
+    // State for tests and tools.
+    const StageTables& tables() const { return m_tables; }
+    float level() const { return level_; }
+    int32_t stage() const { return stage_; }
+    bool running() const { return running_; }
+    int32_t holdCounter() const { return hold_counter; }
+    int32_t idleCountdown() const { return idle_countdown; }
+
+    static constexpr int32_t kGatePin = 0;
+    static constexpr int32_t kOutputPin = 5;
+    static constexpr int32_t kParamsPin = 6;
+
+private:
+    void selectRoutine();
+    void switchTo(ProcessFn routine) { setProcessFunction(routine); }
+
+    StageTables m_tables;         // stage_level, stage_rate, hold_count
+    int32_t hold_counter = 0;     // samples left in the current flat stage
+    float* gate_in = nullptr;     // pin 0 buffer
+    float* env_out = nullptr;     // pin 5 buffer
+    float prev_gate = 0.0f;
+    float level_ = 0.0f;          // before inversion
+    int32_t stage_ = 0;           // 0..7, or end stage + 1 once past it
+    int32_t idle_countdown = 0;   // samples before the idle routine takes over
+    bool running_ = false;
+    int16_t sustain_stage = 2;    // pin 1: 0..6, or 8 for none
+    int16_t end_stage = 3;        // pin 2: 0..7
+    int16_t invert = 0;           // pin 3
+    int16_t amp_mod = 0;          // pin 4: 0 Amp, 1 Mod
+    const char* env_params = nullptr;  // pin 6, owned by the host
+    const char* file_name = nullptr;   // pin 12, editor only
+    bool load = false, save = false;   // pins 10, 11, editor only
+    const char* nodes_text = nullptr;  // pin 7, editor only
+    int32_t bkgd_rgb = 0, text_rgb = 0, line_rgb = 0, node_rgb = 0;  // pins 13..16
+    float horiz_zoom = 0.0f, horiz_scroll = 0.0f;                    // pins 8, 9
+};
+
+}  // namespace velmora

@@ -1,0 +1,47 @@
+// The parameter text that carries the envelope from editor to engine: eight groups
+// of a level and a rate (or hold count), each value followed by a comma.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+constexpr int kStages = 8;
+constexpr int kNodes = kStages + 1;
+
+// The float format of the text: 7 significant digits, plain between 0.1 and 1e7
+// (and for 0), otherwise "d.ddde-ddd"; trailing zeros dropped, the point kept.
+// Independent of the platform's printf and of the process locale.
+std::string formatParamFloat(double value);
+
+// C-library atof and atoi semantics in the "C" locale, without undefined behaviour:
+// white space skipped, longest valid prefix, 0 when there is none; an integer too
+// large for 32 bits saturates.
+double parseLeadingDouble(std::string_view text);
+int32_t parseLeadingInt(std::string_view text);
+
+struct StageTables {
+    std::array<float, kStages> level;
+    std::array<float, kStages> rate;
+    std::array<int32_t, kStages> hold_count;
+};
+
+// Reads a parameter text into the engine's tables; stages the text does not reach
+// keep their values.
+void readParamsText(std::string_view text, StageTables& tables);
+
+struct NodePoint {
+    float x;  // time, units of 10 ms
+    float y;  // 0 top (level 1) to 100 bottom (level 0)
+};
+
+// Writes the parameter text for nine nodes, the end stage and a sample rate, and
+// hands back the levels and rates it computed.
+std::string writeParamsText(const std::array<NodePoint, kNodes>& nodes, int end_stage,
+                            float sample_rate, std::array<float, kStages>* levels = nullptr,
+                            std::array<float, kStages>* rates = nullptr);
+
+}  // namespace velmora

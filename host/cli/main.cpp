@@ -1,0 +1,24 @@
+// modhost: loads plug-ins of this interface and drives them from the command line.
+#include <cstdio>
+
+#include "commands.h"
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"modhost - substitute host for the plug-ins of this module interface"};
+    app.require_subcommand(1);
+    modhost::cli::addInfoCommand(app);
+    modhost::cli::addRenderCommand(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    } catch (const modhost::cli::CommandError& e) {
+        std::fprintf(stderr, "modhost: %s\n", e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "modhost: %s\n", e.what());
+        return 2;
+    }
+    return 0;
+}

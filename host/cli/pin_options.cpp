@@ -1,0 +1,93 @@
+#include "pin_options.h"
+
+#include <charconv>
+
+#include "commands.h"
+#include "modhost/audio_io.h"
+
+namespace modhost::cli {
+namespace {
+
+struct Setting {
+    int pin;
+    std::string value;
+};
+
+Setting splitSetting(const AudioHost& host, const std::string& text)
+{
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) throw CommandError("bad pin setting \"" + text + "\" (want NAME=VALUE)");
+    const std::string name = text.substr(0, eq);
+    const int pin = host.findPin(name);
+    if (pin < 0) {
+        std::string known;
+        for (const PinInfo& p : host.pins()) known += (known.empty() ? "\"" : ", \"") + p.name + "\"";
+        throw CommandError("unknown pin \"" + name + "\"; the pins are " + known);
+    }
+    return {pin, text.substr(eq + 1)};
+}
+
+PinValue valueFor(const AudioHost& host, const Setting& setting)
+{
+    std::string error;
+    auto value = parsePinValue(host.pins()[static_cast<size_t>(setting.pin)], setting.value, &error);
+    if (!value) throw CommandError(error);
+    return *value;
+}
+
+}  // namespace
+
+std::unique_ptr<Source> sourceFromText(const std::string& spec, double sample_rate)
+{
+    std::string error;
+    if (spec.rfind("file:", 0) == 0) {
+        std::vector<float> samples;
+        if (!readAudioFile(spec.substr(5), samples, nullptr, &error)) throw CommandError(error);
+        return makeSamples(std::move(samples));
+    }
+    auto source = parseSource(spec, sample_rate, &error);
+    if (!source) throw CommandError(error);
+    return source;
+}
+
+void applyPinOptions(AudioHost& host, const std::vector<std::string>& settings, const std::vector<std::string>& changes)
+{
+    for (const std::string& text : settings) {
+        const Setting setting = splitSetting(host, text);
+        const PinInfo& pin = host.pins()[static_cast<size_t>(setting.pin)];
+        if (pin.data_type == PinAudio) {
+            if (pin.direction != PinInput) throw CommandError("pin \"" + pin.name + "\" is an output");
+            host.setSource(setting.pin, sourceFromText(setting.value, host.sampleRate()));
+        } else {
+            host.setPinValue(setting.pin, valueFor(host, setting));
+        }
+    }
+    for (const std::string& text : changes) {
+        const size_t colon = text.find(':');
+        double seconds = -1;
+        if (colon != std::string::npos) std::from_chars(text.data(), text.data() + colon, seconds);
+        if (colon == std::string::npos || !(seconds >= 0))
+            throw CommandError("bad pin change \"" + text + "\" (want SECONDS:NAME=VALUE)");
+        const Setting setting = splitSetting(host, text.substr(colon + 1));
+        if (host.pins()[static_cast<size_t>(setting.pin)].data_type == PinAudio)
+            throw CommandError("pin changes at a time are for non-audio pins; use a source for \"" + text + "\"");
+        host.schedulePinValue(static_cast<int64_t>(seconds * host.sampleRate() + 0.5), setting.pin, valueFor(host, setting));
+    }
+}
+
+int chooseOutputPin(const AudioHost& host, const std::string& name)
+{
+    if (!name.empty()) {
+        const int pin = host.findPin(name);
+        if (pin < 0) throw CommandError("unknown output pin \"" + name + "\"");
+        const PinInfo& info = host.pins()[static_cast<size_t>(pin)];
+        if (info.data_type != PinAudio || info.direction != PinOutput)
+            throw CommandError("pin \"" + name + "\" is not an audio output");
+        return pin;
+    }
+    for (const PinInfo& pin : host.pins())
+        if (pin.data_type == PinAudio && pin.direction == PinOutput && pin.slot >= 0) return pin.declared;
+    throw CommandError("the module has no audio output");
+}
+
+}  // namespace modhost::cli

@@ -1,0 +1,22 @@
+// Pin settings given on the command line, shared by the commands that drive modules.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "modhost/audio_host.h"
+
+namespace modhost::cli {
+
+// "NAME=VALUE" settings and "SECONDS:NAME=VALUE" later changes; throws CommandError
+// for an unknown pin or a value the pin cannot take.
+void applyPinOptions(AudioHost& host, const std::vector<std::string>& settings,
+                     const std::vector<std::string>& changes);
+
+// A source for an audio input: as parseSource, plus "file:PATH".
+std::unique_ptr<Source> sourceFromText(const std::string& spec, double sample_rate);
+
+// The declared number of the named output pin, or of the first audio output.
+int chooseOutputPin(const AudioHost& host, const std::string& name);
+
+}  // namespace modhost::cli

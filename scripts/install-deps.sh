@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the benchmarks need.
+# Does nothing when they are all present.
+set -euo pipefail
+
+native=(build-essential cmake ninja-build pkg-config
+        googletest libgtest-dev libgmock-dev libbenchmark-dev
+        libsndfile1-dev libcli11-dev nlohmann-json3-dev
+        libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation
+        g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686)
+wine=(wine wine32:i386)
+
+missing=()
+for p in "${native[@]}" "${wine[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
