@@ -321,18 +321,3 @@ se_answer ModuleInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
 }
 
 }  // namespace modhost
-
-namespace modhost {
-
-std::unique_ptr<AudioHost> createAudioHost(const PluginLibrary& library, std::string* error)
-{
-    switch (library.kind()) {
-    case PluginKind::Module: return ModuleInstance::create(library, error);
-    case PluginKind::Legacy:
-        if (error) *error = library.path() + ": the legacy interface is not driven yet";
-        return nullptr;
-    }
-    return nullptr;
-}
-
-}  // namespace modhost
