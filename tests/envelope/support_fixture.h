@@ -5,10 +5,19 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modhost/library.h"
 #include "modhost/module_instance.h"
 #include "support/plugin_path.h"
+
+struct EnvelopeSetup {
+    std::string params;
+    int sustain = 8;
+    int end = 7;
+    int invert = 0;
+    int amp_mod = 0;
+};
 
 class VelmoraHost : public ::testing::Test {
 protected:
@@ -31,7 +40,7 @@ protected:
         return instance;
     }
 
-    void setPin(modhost::ModuleInstance& instance, const char* name, const std::string& text)
+    static void setPin(modhost::ModuleInstance& instance, const char* name, const std::string& text)
     {
         const int pin = instance.findPin(name);
         ASSERT_GE(pin, 0) << name;
@@ -41,5 +50,27 @@ protected:
         instance.setPinValue(pin, *value);
     }
 
+    static void configure(modhost::ModuleInstance& instance, const EnvelopeSetup& setup)
+    {
+        setPin(instance, "EnvParams", setup.params);
+        setPin(instance, "Sustain Seg", std::to_string(setup.sustain));
+        setPin(instance, "End Seg", std::to_string(setup.end));
+        setPin(instance, "Invert", std::to_string(setup.invert));
+        setPin(instance, "Amp/Mod", std::to_string(setup.amp_mod));
+    }
+
+    // Gate edges in frames; renders `frames` samples of "Envelope Out".
+    std::vector<float> render(const EnvelopeSetup& setup, std::vector<std::pair<int64_t, float>> gate, int64_t frames,
+                              int32_t block_size = 64)
+    {
+        instance = makeInstance(block_size);
+        if (!instance) return {};
+        configure(*instance, setup);
+        instance->setSource(instance->findPin("Gate"), modhost::makeEdges(0.0f, std::move(gate)));
+        instance->run(frames);
+        return instance->output(instance->findPin("Envelope Out"));
+    }
+
     std::unique_ptr<modhost::PluginLibrary> library;
+    std::unique_ptr<modhost::ModuleInstance> instance;
 };

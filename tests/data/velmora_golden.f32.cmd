@@ -1,0 +1,2 @@
+# Regenerates velmora_golden.f32 (raw little-endian floats of "Envelope Out"), from build/<preset>/bin:
+./modhost render ./Velmora.so --pin "EnvParams=0.8,8.e-004,1.,4.e-004,0.7,-2.e-004,0.7,1102,0.45,-2.5e-004,0.6,2.e-004,0.2,-2.e-004,0.,-2.e-004," --pin "Sustain Seg=3" --pin "End Seg=7" --pin "Amp/Mod=Mod" --gate 0.01:1,0.6:0,1.2:1,1.3:0 --rate 11025 --block 32 --duration 1.6 --raw velmora_golden.f32
