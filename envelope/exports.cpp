@@ -1,6 +1,7 @@
 // The library's entry points: module properties and object creation.
 #include <new>
 
+#include "editor/gui_module.h"
 #include "engine/module.h"
 
 #if defined(_WIN32)
@@ -45,6 +46,10 @@ SE_EXPORT void* SE_CALL makeModule(int32_t index, int32_t type, HostCallback cal
         case 1: {
             auto* module = new (std::nothrow) velmora::Module(callback, host_handle);
             return module ? module->record() : nullptr;
+        }
+        case 2: {
+            auto* editor = new (std::nothrow) velmora::GuiModule(host_handle, callback);
+            return editor ? editor->record() : nullptr;
         }
         default: return nullptr;
         }

@@ -221,6 +221,21 @@ typedef struct ProcessBlockDescriptor {
     int32_t zero;
 } ProcessBlockDescriptor;
 
+// The editor's drawing area, owned by the host and passed with paint and mouse calls;
+// the editor reads only the first two fields.
+typedef struct WindowInfo {
+    int32_t width;   // pixels
+    int32_t height;  // pixels
+} WindowInfo;
+
+// Key and button bits of the mouse flags word.
+enum MouseFlag {
+    MouseLeftButton = 0x1,
+    MouseRightButton = 0x2,
+    MouseShift = 0x4,
+    MouseCtrl = 0x8
+};
+
 // Older framework generation (filter plug-in).
 struct LegacyModuleRecord;
 typedef se_answer(SE_CALL* LegacyDispatcherFn)(struct LegacyModuleRecord* record,
@@ -310,6 +325,9 @@ SE_STATIC_ASSERT(offsetof(EditorRecord, dispatcher) == 8, "dispatcher");
 SE_STATIC_ASSERT(offsetof(EditorRecord, host_handle) == 12, "host_handle");
 SE_STATIC_ASSERT(offsetof(EditorRecord, object) == 16, "object");
 SE_STATIC_ASSERT(offsetof(EditorRecord, reserved20) == 20, "reserved20");
+
+SE_STATIC_ASSERT(sizeof(WindowInfo) == 8, "WindowInfo size");
+SE_STATIC_ASSERT(offsetof(WindowInfo, height) == 4, "height");
 
 SE_STATIC_ASSERT(sizeof(PinProperties) == 32, "PinProperties size");
 SE_STATIC_ASSERT(offsetof(PinProperties, variable) == 0, "variable");

@@ -1,0 +1,9 @@
+// Visibility of the platform layer: one shared library natively, so that the host and
+// the plug-ins reach the same handlers; linked statically into each DLL on Windows.
+#pragma once
+
+#if defined(_WIN32)
+#define PLATFORM_API
+#else
+#define PLATFORM_API __attribute__((visibility("default")))
+#endif

@@ -1,0 +1,79 @@
+// Base of every editor: the record the host talks to, the editor dispatcher, and a
+// small handle through which an editor reads and writes pins via the host.
+#pragma once
+
+#include <string>
+
+#include "host_link.h"
+
+namespace se {
+
+class SEGUI_base;
+
+struct Point {
+    int32_t x;  // pixels within the drawing area
+    int32_t y;
+};
+
+// Names one pin of one editor; holds no value, every operation is one host request.
+class GuiPinHandle {
+public:
+    GuiPinHandle(int32_t pin, SEGUI_base* owner) : m_pin(pin), m_owner(owner) {}
+
+    int32_t index() const { return m_pin; }
+    SEGUI_base* owner() const { return m_owner; }
+
+    std::string text() const;   // host opcode 7, copied at once
+    int32_t intValue() const;   // host opcode 14
+    float floatValue() const;   // host opcode 14, the same word read as a float
+    void setInt(int32_t value) const;  // host opcode 15
+    void setFloat(float value) const;  // host opcode 15
+    void setText(const char* text) const;      // host opcode 6
+    void setListText(const char* text) const;  // host opcode 16
+
+private:
+    int32_t m_pin;
+    SEGUI_base* m_owner;
+};
+
+class SEGUI_base : public HostLink {
+public:
+    SEGUI_base(HostCallback callback, void* host_handle);
+    virtual ~SEGUI_base();
+
+    // Editor side, every dispatcher call from the host.
+    virtual se_answer dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer,
+                               float opt);
+    // Opcode 0: restored is true for a patch whose pins the host kept.
+    virtual void initialise(bool restored);
+    // Opcode 1, before destruction.
+    virtual void close();
+    // Opcode 2: the device context is valid for this call only.
+    virtual void paint(intptr_t device_context, const WindowInfo* window);
+    // Opcodes 3, 4, 5.
+    virtual void mouseDown(const WindowInfo* window, int32_t flags, Point point);
+    virtual void mouseUp(const WindowInfo* window, int32_t flags, Point point);
+    virtual void mouseMove(const WindowInfo* window, int32_t flags, Point point);
+    virtual void hook8(void* address);   // opcode 8
+    virtual void hook9(void* address);   // opcode 9
+    virtual bool query10();              // opcode 10
+    virtual void hook11(int32_t value);  // opcode 11
+    virtual void hook12(int32_t value);  // opcode 12
+    // Opcode 6: a message the audio module sent through the host.
+    virtual void audioMessage(int32_t identifier, int32_t byte_count, const void* data);
+    // Opcode 7: the host reports a pin's new value; the handle lives for this call.
+    virtual void pinChanged(const GuiPinHandle& pin);
+
+    // A handle for pin n in the one slot every editor of the library shares; use it
+    // at once and keep no handle across calls.
+    GuiPinHandle& pinHandle(int32_t n);
+    // Asks the host for a paint call.
+    void requestRedraw() const { callHost(HostSetPinStatus); }
+
+    EditorRecord* record() { return &m_record; }
+
+private:
+    EditorRecord m_record;
+};
+
+}  // namespace se
