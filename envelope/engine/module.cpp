@@ -112,14 +112,79 @@ void Module::selectRoutine()
     }
 }
 
+namespace {
+
+// Output of a running sample.
+template <bool Inverted>
+inline float shown(float level)
+{
+    return Inverted ? 1.0f - level : level;
+}
+
+// Counts a run of n running samples off a counter, as n single steps would.
+inline int32_t countDown(int32_t counter, int32_t n)
+{
+    return counter < std::numeric_limits<int32_t>::min() + n ? std::numeric_limits<int32_t>::min() : counter - n;
+}
+
+}  // namespace
+
+// The fast path of the running envelope: samples on which the gate stays high and the
+// stage neither completes nor changes. Each sample does exactly what the full step
+// does in that case; answers how many samples it produced from k on.
+template <bool Inverted>
+int32_t Module::steadyRun(const float* gate, float* out, int32_t k, int32_t count, float& lvl, int32_t& hold,
+                          int32_t stage, int32_t sustain) const
+{
+    const float r = m_tables.rate[stage];
+    const float target = m_tables.level[stage];
+    int32_t j = k;
+    if (stage == sustain) {
+        // Waiting on the sustain stage: a rate stage sits on its target, a flat one holds.
+        const bool reached = r > 0.0f ? lvl >= target : (r < 0.0f ? lvl <= target : r == 0.0f);
+        if (!reached) return 0;
+        if (r != 0.0f) lvl = target;
+        for (; j < count && gate[j] > 0.0f; ++j) {
+            out[j] = shown<Inverted>(lvl);
+            lvl += 0.0f;
+        }
+    } else if (r > 0.0f) {
+        for (; j < count && gate[j] > 0.0f && lvl < target; ++j) {
+            out[j] = shown<Inverted>(lvl);
+            lvl += r;
+        }
+    } else if (r < 0.0f) {
+        for (; j < count && gate[j] > 0.0f && lvl > target; ++j) {
+            out[j] = shown<Inverted>(lvl);
+            lvl += r;
+        }
+    } else if (r == 0.0f) {
+        // A flat stage completes on the sample that takes its counter below 0.
+        for (; j < count && gate[j] > 0.0f && hold > j - k; ++j) {
+            out[j] = shown<Inverted>(lvl);
+            lvl += r;
+        }
+    }
+    hold = countDown(hold, j - k);
+    return j - k;
+}
+
 void Module::process_envelope(int32_t start, int32_t count)
+{
+    if (invert != 0)
+        run<true>(start, count);
+    else
+        run<false>(start, count);
+}
+
+template <bool Inverted>
+void Module::run(int32_t start, int32_t count)
 {
     const float* const gate = gate_in + start;
     float* const out = env_out + start;
     const StageTables& t = m_tables;
     const int32_t sustain = effectiveSustainStage(sustain_stage);
     const int32_t end = effectiveEndStage(end_stage);
-    const bool inverted = invert != 0;
     const bool amp = amp_mod == 0;
 
     // The state lives in locals for the loop and goes back to the fields at the end.
@@ -131,6 +196,31 @@ void Module::process_envelope(int32_t start, int32_t count)
     bool run = running_;
 
     for (int32_t k = 0; k < count; ++k) {
+        if (run && prev > 0.0f) {
+            const int32_t n = steadyRun<Inverted>(gate, out, k, count, lvl, hold, stage, sustain);
+            if (n > 0) {
+                k += n - 1;
+                prev = gate[k];
+                continue;
+            }
+        } else if (!run) {
+            // Idle: every sample up to the next start or release shows the same level.
+            if (amp) lvl = 0.0f;
+            int32_t j = k;
+            for (; j < count; ++j) {
+                const float g = gate[j];
+                if (prev > 0.0f ? g == 0.0f : g > 0.0f) break;
+                prev = g;
+                out[j] = lvl;
+            }
+            if (j > k) {
+                if (idle > 0) idle = idle > j - k ? idle - (j - k) : 0;
+                if (idle <= 0 && processFunction() != kIdleRoutine) switchTo(kIdleRoutine);
+                k = j - 1;
+                continue;
+            }
+        }
+
         const float g = gate[k];
         if (!(prev > 0.0f) && g > 0.0f) {
             idle = 0;
@@ -172,7 +262,7 @@ void Module::process_envelope(int32_t start, int32_t count)
                 }
             }
             if (run) {
-                out[k] = inverted ? 1.0f - lvl : lvl;
+                out[k] = shown<Inverted>(lvl);
                 lvl += increment;
                 continue;
             }

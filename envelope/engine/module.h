@@ -33,6 +33,11 @@ public:
 
 private:
     void selectRoutine();
+    template <bool Inverted>
+    void run(int32_t start, int32_t count);
+    template <bool Inverted>
+    int32_t steadyRun(const float* gate, float* out, int32_t k, int32_t count, float& lvl, int32_t& hold,
+                      int32_t stage, int32_t sustain) const;
     void switchTo(ProcessFn routine) { setProcessFunction(routine); }
 
     StageTables m_tables;         // stage_level, stage_rate, hold_count

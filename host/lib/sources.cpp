@@ -30,13 +30,21 @@ public:
     bool streaming() const override { return false; }
     void fill(int64_t t0, float* out, int32_t n) override
     {
-        for (int32_t i = 0; i < n; ++i) out[i] = valueAt(t0 + i);
+        // Walk the edges once per block rather than once per sample.
+        auto next = std::upper_bound(m_edges.begin(), m_edges.end(), t0,
+                                     [](int64_t t, const auto& edge) { return t < edge.first; });
+        float v = next == m_edges.begin() ? m_initial : std::prev(next)->second;
+        for (int32_t i = 0; i < n; ++i) {
+            while (next != m_edges.end() && next->first <= t0 + i) v = (next++)->second;
+            out[i] = v;
+        }
     }
     void edgesIn(int64_t t0, int64_t t1, std::vector<int64_t>& out) const override
     {
-        for (const auto& [frame, value] : m_edges) {
-            (void)value;
-            if (frame > t0 && frame < t1 && (out.empty() || out.back() != frame)) out.push_back(frame);
+        auto edge = std::upper_bound(m_edges.begin(), m_edges.end(), t0,
+                                     [](int64_t t, const auto& e) { return t < e.first; });
+        for (; edge != m_edges.end() && edge->first < t1; ++edge) {
+            if (out.empty() || out.back() != edge->first) out.push_back(edge->first);
         }
     }
     std::string describe() const override
@@ -45,15 +53,6 @@ public:
     }
 
 private:
-    float valueAt(int64_t t) const
-    {
-        float v = m_initial;
-        for (const auto& [frame, value] : m_edges) {
-            if (frame > t) break;
-            v = value;
-        }
-        return v;
-    }
     float m_initial;
     std::vector<std::pair<int64_t, float>> m_edges;
 };

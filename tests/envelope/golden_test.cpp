@@ -48,3 +48,18 @@ TEST_F(VelmoraHost, GoldenRenderMatchesBitForBit)
     ASSERT_EQ(out.size(), golden.size());
     for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(bits(out[i]), bits(golden[i])) << "sample " << i;
 }
+
+TEST_F(VelmoraHost, BlockSizeDoesNotChangeTheSamples)
+{
+    // Stretches of any length must give the same samples: the routine's fast paths cover
+    // runs within a stretch, the full step the samples where something happens.
+    const EnvelopeSetup setup{"0.8,8.e-004,1.,4.e-004,0.7,-2.e-004,0.7,300,0.45,-2.5e-004,0.45,50,0.2,-2.e-004,0.,-2.e-004,",
+                              3, 7, 1, 0};
+    const std::vector<std::pair<int64_t, float>> gate{{10, 1.0f}, {4000, 0.0f}, {4100, -1.0f}, {4200, 1.0f}, {5000, 0.0f}};
+    const auto reference = render(setup, gate, 9000, 1);
+    for (int32_t block : {2, 7, 64, 1000, 4096}) {
+        const auto out = render(setup, gate, 9000, block);
+        ASSERT_EQ(out.size(), reference.size());
+        for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(bits(out[i]), bits(reference[i])) << "block " << block << " sample " << i;
+    }
+}
