@@ -135,6 +135,13 @@ void ModuleInstance::schedulePinValue(int64_t frame, int declared, const PinValu
     m_pending.push_back({std::max(frame, m_time), declared, true, value, PinChangedOnce});
 }
 
+void ModuleInstance::storePinValue(int declared, const PinValue& value)
+{
+    if (declared < 0 || static_cast<size_t>(declared) >= m_pins.size()) return;
+    m_values[static_cast<size_t>(declared)] = value;
+    m_pending.push_back({m_time, declared, true, value, PinChangedOnce});
+}
+
 void ModuleInstance::setSource(int declared, std::unique_ptr<Source> source)
 {
     if (declared < 0 || static_cast<size_t>(declared) >= m_pins.size()) return;

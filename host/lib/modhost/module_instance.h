@@ -43,6 +43,9 @@ public:
     void setPinValue(int declared, const PinValue& value) override;
     // A change at a later frame.
     void schedulePinValue(int64_t frame, int declared, const PinValue& value) override;
+    // A change the editor makes: stored at once, so that it reads back at once, and
+    // written into the module and reported to it between stretches as setPinValue does.
+    void storePinValue(int declared, const PinValue& value);
     // Feeds an audio input pin.
     void setSource(int declared, std::unique_ptr<Source> source) override;
 

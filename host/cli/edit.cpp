@@ -1,0 +1,167 @@
+// modhost edit: an editor beside its audio module, driven by scripted mouse gestures;
+// prints the pins it leaves behind and can render the edited module at once.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "modhost/audio_io.h"
+#include "modhost/editor_instance.h"
+#include "modhost/editor_script.h"
+#include "pin_options.h"
+
+namespace modhost::cli {
+namespace {
+
+struct EditOptions {
+    std::string library;
+    std::vector<std::string> pins;
+    std::string patch;
+    bool restored = false;
+    std::string size = "200x100";
+    std::vector<std::string> gestures;
+    std::string script;
+    double rate = 44100.0;
+    int block = 64;
+    std::string render;
+    std::string csv;
+    std::string gate = "0:1,0.5:0";
+    double seconds = 1.0;
+    bool log = false;
+};
+
+std::vector<std::string> readLines(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in) throw CommandError("cannot read " + path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        lines.push_back(line.substr(start));
+    }
+    return lines;
+}
+
+void restorePins(EditorInstance& editor, const std::vector<std::string>& settings)
+{
+    for (const std::string& text : settings) {
+        const size_t eq = text.find('=');
+        const int pin = eq == std::string::npos ? -1 : editor.findPin(text.substr(0, eq));
+        if (pin < 0) throw CommandError("bad or unknown pin setting \"" + text + "\"");
+        const PinInfo& info = editor.pins()[static_cast<size_t>(pin)];
+        if (info.data_type == PinAudio) throw CommandError("pin \"" + info.name + "\" is audio; use --gate for the render");
+        std::string error;
+        auto value = parsePinValue(info, text.substr(eq + 1), &error);
+        if (!value) throw CommandError(error);
+        editor.restorePinValue(pin, *value);
+    }
+}
+
+std::string shownValue(const PinInfo& pin, const PinValue& value)
+{
+    char number[48];
+    switch (pin.data_type) {
+    case PinText: return value.text;
+    case PinFloat: std::snprintf(number, sizeof number, "%.9g", static_cast<double>(value.real)); return number;
+    default: return std::to_string(value.integer);
+    }
+}
+
+// NAME=VALUE lines, so that the output can be given back as a --patch file.
+void printPins(const EditorInstance& editor)
+{
+    for (const PinInfo& pin : editor.pins()) {
+        if (pin.data_type == PinAudio) continue;
+        std::printf("%s=%s\n", pin.name.c_str(), shownValue(pin, editor.pinValue(pin.declared)).c_str());
+    }
+    std::printf("# %lld redraw requests\n", static_cast<long long>(editor.redrawRequests()));
+}
+
+void printLog(const EditorInstance& editor)
+{
+    for (const EditorRequest& r : editor.requests()) {
+        std::printf("# request %d index %d value %d opt %g%s%s\n", r.opcode, r.index, r.value,
+                    static_cast<double>(r.opt), r.text.empty() ? "" : " text ", r.text.c_str());
+    }
+}
+
+void runEdit(const EditOptions& options)
+{
+    std::string error;
+    auto library = PluginLibrary::load(options.library, &error);
+    if (!library) throw CommandError(error);
+    auto audio = ModuleInstance::create(*library, &error);
+    if (!audio) throw CommandError(error);
+    audio->setSampleRate(static_cast<float>(options.rate));
+    audio->setBlockSize(options.block);
+    auto editor = EditorInstance::create(*library, *audio, &error);
+    if (!editor) throw CommandError(error);
+
+    int width = 0, height = 0;
+    char tail = 0;
+    if (std::sscanf(options.size.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width < 0 || height < 0)
+        throw CommandError("bad window size \"" + options.size + "\" (want WIDTHxHEIGHT)");
+    editor->setWindowSize(width, height);
+
+    std::vector<std::string> settings;
+    if (!options.patch.empty()) settings = readLines(options.patch);
+    settings.insert(settings.end(), options.pins.begin(), options.pins.end());
+    restorePins(*editor, settings);
+    const bool restored = options.restored || !options.patch.empty();
+
+    audio->open();  // the audio module tells the editor its sample rate
+    editor->initialise(restored);
+
+    std::vector<std::string> gestures;
+    if (!options.script.empty()) gestures = readLines(options.script);
+    gestures.insert(gestures.end(), options.gestures.begin(), options.gestures.end());
+    for (const std::string& gesture : gestures) {
+        if (!runGesture(*editor, gesture, &error)) throw CommandError(error);
+    }
+    if (options.log) printLog(*editor);
+    printPins(*editor);
+
+    if (options.render.empty() && options.csv.empty()) return;
+    applyPinOptions(*audio, {"Gate=gate:" + options.gate}, {});
+    const int out = chooseOutputPin(*audio, "");
+    audio->run(static_cast<int64_t>(std::llround(options.seconds * options.rate)));
+    const std::vector<float>& samples = audio->output(out);
+    if (!options.render.empty() && !writeWavFloat(options.render, samples, static_cast<int>(options.rate), &error))
+        throw CommandError(error);
+    if (!options.csv.empty() && !writeCsv(options.csv, samples, &error)) throw CommandError(error);
+    std::printf("# rendered %lld samples of \"%s\" at %g Hz -> %s%s%s\n", static_cast<long long>(samples.size()),
+                audio->pins()[static_cast<size_t>(out)].name.c_str(), options.rate, options.render.c_str(),
+                options.render.empty() || options.csv.empty() ? "" : ", ", options.csv.c_str());
+}
+
+}  // namespace
+
+void addEditCommand(CLI::App& app)
+{
+    auto* command = app.add_subcommand("edit", "drive a module's editor with scripted mouse gestures");
+    auto options = std::make_shared<EditOptions>();
+    command->add_option("LIB", options->library, "plug-in library")->required();
+    command->add_option("--pin", options->pins, "NAME=VALUE kept with the patch before the editor starts");
+    command->add_option("--patch", options->patch, "file of NAME=VALUE lines (as this command prints); implies --restored");
+    command->add_flag("--restored", options->restored, "the patch is restored: the editor keeps its pin values");
+    command->add_option("--size", options->size, "drawing area as WIDTHxHEIGHT pixels (default 200x100)");
+    command->add_option("-g,--gesture", options->gestures,
+                        "press X,Y [FLAGS] | move X,Y [FLAGS] | release X,Y [FLAGS] | click X,Y [FLAGS] | "
+                        "drag node N by DX,DY [FLAGS] | set NAME=VALUE; FLAGS: left+right+shift+ctrl or a number");
+    command->add_option("--script", options->script, "file of gestures, one a line (run before --gesture ones)");
+    command->add_option("--rate", options->rate, "sample rate in Hz")->check(CLI::Range(1.0, 1.0e6));
+    command->add_option("--block", options->block, "block size in frames")->check(CLI::Range(1, 1 << 20));
+    command->add_flag("--log", options->log, "print every request the editor made");
+    command->add_option("--render", options->render, "after editing, render the first audio output to this WAV file");
+    command->add_option("--csv", options->csv, "after editing, render to this text file, frame,value per line");
+    command->add_option("--gate", options->gate, "edges of pin \"Gate\" for the render as SECONDS:VALUE,...");
+    command->add_option("--duration", options->seconds, "seconds to render")->check(CLI::Range(0.0, 3600.0));
+    command->callback([options] { runEdit(*options); });
+}
+
+}  // namespace modhost::cli

@@ -1,0 +1,83 @@
+// The editor of a module, created beside its audio module and driven the way a host
+// drives it: one pin store shared with the audio module, every editor write echoed
+// back to the editor at once, shared pins forwarded to the audio module, the audio
+// module's messages delivered, and every editor request served.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modhost/module_instance.h"
+
+namespace modhost {
+
+// One request the editor made through its callback, as the host saw it.
+struct EditorRequest {
+    int32_t opcode;
+    int32_t index;
+    int32_t value;
+    float opt;
+    std::string text;  // the text of opcodes 6 and 16; the resolved name of opcode 24
+};
+
+class EditorInstance : public HostObject {
+public:
+    // Creates the editor (makeModule index 0, type 2) beside `audio`, which must
+    // outlive it; messages the audio module already sent are delivered at once.
+    static std::unique_ptr<EditorInstance> create(const PluginLibrary& library, ModuleInstance& audio,
+                                                  std::string* error);
+    ~EditorInstance() override;
+
+    // Editor dispatcher opcode 0: restored for a patch whose pin values are kept.
+    void initialise(bool restored);
+
+    // The drawing area handed with mouse (and paint) calls.
+    void setWindowSize(int32_t width_px, int32_t height_px);
+    const WindowInfo& window() const { return m_window; }
+    void mouseDown(int32_t x, int32_t y, int32_t flags);
+    void mouseMove(int32_t x, int32_t y, int32_t flags);
+    void mouseUp(int32_t x, int32_t y, int32_t flags);
+    // Editor dispatcher opcode 6 with any payload, as an audio module might send it.
+    void sendMessage(int32_t identifier, int32_t byte_count, const void* data);
+
+    const std::vector<PinInfo>& pins() const { return m_audio.pins(); }
+    int findPin(std::string_view name) const { return m_audio.findPin(name); }
+    const PinValue& pinValue(int declared) const { return m_audio.pinValue(declared); }
+    // A change made on the host's side (the panel, a patch load): stored, forwarded to
+    // the audio module when it shares the pin, and reported to the editor.
+    void setPinValue(int declared, const PinValue& value);
+    // Stores a value without telling the editor: a restored patch before initialise.
+    void restorePinValue(int declared, const PinValue& value);
+
+    int64_t redrawRequests() const { return m_redraws; }
+    const std::vector<EditorRequest>& requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+    bool mouseCaptured() const { return m_captured; }
+    // Relative file names resolve against this folder (default: the working folder).
+    void setFileDirectory(std::string directory) { m_fileDirectory = std::move(directory); }
+
+    EditorRecord* record() const { return m_record; }
+    se_answer dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
+                       float opt = 0.0f);
+    se_answer onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) override;
+
+private:
+    explicit EditorInstance(ModuleInstance& audio) : m_audio(audio) {}
+    bool validPin(int32_t declared) const { return declared >= 0 && static_cast<size_t>(declared) < pins().size(); }
+    void storeAndEcho(int declared, const PinValue& value);
+    void mouse(int32_t opcode, int32_t x, int32_t y, int32_t flags);
+    se_answer resolveFileName(int32_t capacity, void* buffer, std::string& resolved);
+
+    ModuleInstance& m_audio;
+    EditorRecord* m_record = nullptr;
+    WindowInfo m_window{200, 100};
+    std::vector<EditorRequest> m_requests;
+    std::string m_answerText;  // the text answered to opcode 7, valid until the next
+    int64_t m_redraws = 0;
+    bool m_captured = false;
+    int m_echoDepth = 0;
+    std::string m_fileDirectory;
+};
+
+}  // namespace modhost
