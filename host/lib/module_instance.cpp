@@ -108,9 +108,11 @@ void ModuleInstance::open()
             *static_cast<float**>(pin.variable) = m_buffers[static_cast<size_t>(pin.slot)].data();
     }
     m_process = m_record->process;
-    dispatch(AudioOpen);
+    // Rate and block size go first, so that what the module tells its editor at open
+    // (the "open" message) is the rate it will run at.
     dispatch(AudioSetSampleRate, 0, 0, nullptr, m_sampleRate);
     dispatch(AudioSetBlockSize, 0, m_blockSize);
+    dispatch(AudioOpen);
     m_opened = true;
 }
 

@@ -145,8 +145,7 @@ TEST_F(VelmoraHost, OpenSendsTheSampleRateToTheEditor)
     ASSERT_EQ(message.data.size(), 4u);
     float rate = 0;
     std::memcpy(&rate, message.data.data(), 4);
-    // The base answers its default until the host sets the rate, which comes after open.
-    EXPECT_EQ(rate, 44100.0f);
+    EXPECT_EQ(rate, 48000.0f);
 }
 
 TEST_F(VelmoraHost, StagePinsOutsideTheTablesAreSafe)
