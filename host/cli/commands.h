@@ -7,6 +7,7 @@ namespace modhost::cli {
 
 void addInfoCommand(CLI::App& app);
 void addRenderCommand(CLI::App& app);
+void addResponseCommand(CLI::App& app);
 void addEditCommand(CLI::App& app);
 
 // Thrown by a command for a failure the user should read; main prints it and exits 1.

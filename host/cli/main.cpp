@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     modhost::cli::addInfoCommand(app);
     modhost::cli::addRenderCommand(app);
+    modhost::cli::addResponseCommand(app);
     modhost::cli::addEditCommand(app);
     try {
         app.parse(argc, argv);

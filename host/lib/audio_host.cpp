@@ -1,5 +1,6 @@
 #include "modhost/audio_host.h"
 
+#include "modhost/legacy_instance.h"
 #include "modhost/module_instance.h"
 
 namespace modhost {
@@ -8,9 +9,7 @@ std::unique_ptr<AudioHost> createAudioHost(const PluginLibrary& library, std::st
 {
     switch (library.kind()) {
     case PluginKind::Module: return ModuleInstance::create(library, error);
-    case PluginKind::Legacy:
-        if (error) *error = library.path() + ": the legacy interface is not driven yet";
-        return nullptr;
+    case PluginKind::Legacy: return LegacyInstance::create(library, error);
     }
     return nullptr;
 }

@@ -1,0 +1,55 @@
+// Coefficient design from hertz, octaves and decibels through the shared tables, and
+// the conversions from pin samples to those units. Plain functions over plain data.
+#pragma once
+
+#include <cstdint>
+
+#include "tables.h"
+
+namespace biquad {
+
+// The filter computes y = a0·x + a1·x1 + a2·x2 − b1·y1 − b2·y2.
+struct Coefficients {
+    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f;  // feed-forward
+    float b1 = 0.0f, b2 = 0.0f;             // feedback, subtracted
+};
+
+enum FilterType : int32_t {
+    LowPass = 0,
+    HighPass = 1,
+    BandPass = 2,
+    Notch = 3,
+    Peak = 4,
+    LowShelf = 5,
+    HighShelf = 6,
+    Custom = 7
+};
+
+// What a design needs of its sample rate.
+struct DesignRate {
+    float nyquist_hz = 22050.0f;
+    float radians_per_hz = 0.0f;
+};
+
+// 2π, as π × 2 rounded once to single precision.
+extern const float kTwoPi;
+DesignRate designRate(float sample_rate);
+
+// Writes the coefficients of types 0 to 6; any other type leaves them untouched.
+// Frequency and bandwidth are forced into range first (NaN goes to the floor).
+void design_coefficients(const Tables& tables, const DesignRate& rate, int32_t filter_type,
+                         float frequency_hz, float bandwidth_octaves, float gain_db, Coefficients& out);
+
+// Linear interpolation at `position` (in table steps) among entries 0 .. last; a
+// position beyond either end, or NaN, reads the end entry.
+double interpolate(const float* table, int32_t last, double position);
+
+// "SE 0 - 10 volts" mode: a sample of 1.0 is 10 volts.
+float volts_to_hz(const Tables& tables, float sample);  // 1 V/octave, 5 V = 440 Hz
+float volts_to_octaves(float sample);                   // 0 V = 20, 10 V = 0
+float volts_to_db(const Tables& tables, float sample);  // 5 V = 0 dB, -40 dB floor
+
+// "Hz/Octave/dB" mode: a sample carries one tenth of the value.
+inline float stream_to_units(float sample) { return 10.0f * sample; }
+
+}  // namespace biquad

@@ -1,0 +1,150 @@
+#include "module.h"
+
+#include "platform/fp_mode.h"
+
+namespace biquad {
+namespace {
+
+const char kName[] = "Biquad Filter";
+const char kIdentifier[] = "tollend Biquad Filter";
+const char kAbout[] =
+    "Biquad FilterV1.3.1\n"
+    "Second-order filter: eight responses, Hz or 0-10 V control, two qualities.\n"
+    "Written by the Velmora developers, 2026.\n"
+    "Free to use in any patch.";
+
+struct PinDeclaration {
+    const char* name;
+    int32_t direction;
+    int32_t data_type;
+    const char* default_value;
+    const char* list;  // null: not written
+};
+
+const PinDeclaration kPins[Module::kPinCount] = {
+    {"Input", PinInput, PinAudio, "0", nullptr},
+    {"Center Freq", PinInput, PinAudio, "1000", "20000,0,20000,0"},
+    {"Bandwidth", PinInput, PinAudio, "3", "20,0,20,0"},
+    {"Gain", PinInput, PinAudio, "0", "30,-30,30,-30"},
+    {"Filter Type", PinInput, PinEnum, "0", "LP,HP,BP,Notch,EQ Peak,Low Shelf,High Shelf,Custom"},
+    {"a0", PinInput, PinAudio, "0", nullptr},
+    {"a1", PinInput, PinAudio, "0", nullptr},
+    {"a2", PinInput, PinAudio, "0", nullptr},
+    {"b1", PinInput, PinAudio, "0", nullptr},
+    {"b2", PinInput, PinAudio, "0", nullptr},
+    {"  Output", PinOutput, PinAudio, "0", nullptr},
+    {"Input Mode", PinSetup, PinEnum, "0", "Hz/Octave/dB,SE 0 - 10 volts"},
+    {"Quality", PinSetup, PinEnum, "0", "Economy,Fast Modulation"},
+};
+
+}  // namespace
+
+Module::Module(HostCallback callback) : SEModule_base(callback) {}
+
+Module::~Module() = default;
+
+void Module::pinStatusChanged(se::SEPin* pin) { select_process(pin); }
+
+bool Module::moduleProperties(LegacyModuleProperties* properties)
+{
+    properties->name = kName;
+    properties->identifier = kIdentifier;
+    properties->about = kAbout;
+    return true;
+}
+
+bool Module::pinProperties(int32_t index, PinProperties* properties)
+{
+    void* const variables[kPinCount] = {
+        &input_buffer, &frequency_buffer, &bandwidth_buffer, &gain_buffer, &filter_type,
+        &a0_buffer,    &a1_buffer,        &a2_buffer,        &b1_buffer,   &b2_buffer,
+        &output_buffer, &input_mode,      &quality,
+    };
+    if (index < 0 || index >= kPinCount) return false;
+    const PinDeclaration& pin = kPins[index];
+    properties->variable = variables[index];
+    properties->direction = pin.direction;
+    properties->data_type = pin.data_type;
+    properties->name = pin.name;
+    properties->default_value = pin.default_value;
+    if (pin.list) properties->list = pin.list;
+    return true;
+}
+
+void Module::followSampleRate()
+{
+    sample_rate = sampleRate();
+    m_rate = designRate(sample_rate);
+    nyquist = m_rate.nyquist_hz;
+    radians_per_hz = m_rate.radians_per_hz;
+    m_tables = tablesFor(sample_rate);
+}
+
+void Module::open()
+{
+    setProcessFunction(operation(&Module::process_hz_economy));
+    SEModule_base::open();
+    // The design mode is entered per call on the calling thread (platform::DesignFpMode);
+    // open leaves the host thread's own mode as it found it.
+    followSampleRate();
+    {
+        platform::DesignFpMode mode;
+        design_coefficients(1000.0f, 3.0f, 0.0f);
+    }
+    m_opened = true;
+}
+
+void Module::setSampleRate(float rate)
+{
+    SEModule_base::setSampleRate(rate);
+    if (!m_opened) return;
+    // A rate announced after open would otherwise leave every pitch and clamp at the
+    // old rate; the next designing call redesigns for the new one.
+    followSampleRate();
+    m_designStale = true;
+}
+
+void Module::design_coefficients(float frequency, float bandwidth, float gain)
+{
+    if (!m_tables) return;  // only when memory ran out at open
+    biquad::design_coefficients(*m_tables, m_rate, filter_type, frequency, bandwidth, gain, m_coefficients);
+}
+
+void Module::select_process(se::SEPin* changed)
+{
+    bool streaming = changed->status() == PinStreaming;
+    for (int32_t i = 0; i <= kLastStreamingTestPin && !streaming; ++i) {
+        const se::SEPin* p = pin(i);
+        streaming = p && p->status() == PinStreaming;
+    }
+    if (streaming)
+        callHost(HostSetPinStatus, kOutputPin, PinStreaming,
+                 reinterpret_cast<void*>(static_cast<intptr_t>(SampleClock())));
+
+    const int32_t index = changed->index();
+    if ((index == kFilterTypePin || index == kInputModePin || index == kQualityPin) && filter_type != Custom &&
+        (input_mode == 1 || index == kInputModePin)) {
+        last_frequency = 0.0f;
+        last_bandwidth = 0.0f;
+        last_gain = 0.0f;
+    }
+
+    if (!streaming) {
+        setProcessFunction(operation(&Module::process_silence));
+        silence_countdown = blockSize();
+        return;
+    }
+    const bool custom = filter_type == Custom;
+    const bool volts = input_mode == 1;
+    if (quality == 0) {
+        setProcessFunction(custom  ? operation(&Module::process_custom_economy)
+                           : volts ? operation(&Module::process_volts_economy)
+                                   : operation(&Module::process_hz_economy));
+    } else {
+        setProcessFunction(custom  ? operation(&Module::process_custom_fast)
+                           : volts ? operation(&Module::process_volts_fast)
+                                   : operation(&Module::process_hz_fast));
+    }
+}
+
+}  // namespace biquad

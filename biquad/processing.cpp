@@ -1,0 +1,134 @@
+// The seven processing operations the selection installs.
+#include "biquad_step.h"
+#include "module.h"
+#include "platform/fp_mode.h"
+
+namespace biquad {
+
+bool Module::designingBuffersReady() const
+{
+    return input_buffer && frequency_buffer && bandwidth_buffer && gain_buffer && output_buffer;
+}
+
+bool Module::customBuffersReady() const
+{
+    return input_buffer && output_buffer && a0_buffer && a1_buffer && a2_buffer && b1_buffer && b2_buffer;
+}
+
+bool Module::parametersChanged(int32_t k) const
+{
+    // Exact comparisons of the raw samples; a NaN sample never equals, so it redesigns.
+    return m_designStale || frequency_buffer[k] != last_frequency || bandwidth_buffer[k] != last_bandwidth ||
+           gain_buffer[k] != last_gain || filter_type != last_filter_type;
+}
+
+void Module::redesign(int32_t k, bool volts)
+{
+    const float f = frequency_buffer[k], b = bandwidth_buffer[k], g = gain_buffer[k];
+    last_frequency = f;
+    last_bandwidth = b;
+    last_gain = g;
+    if (m_tables) {
+        if (volts)
+            design_coefficients(volts_to_hz(*m_tables, f), volts_to_octaves(b), volts_to_db(*m_tables, g));
+        else
+            design_coefficients(stream_to_units(f), stream_to_units(b), stream_to_units(g));
+    }
+    last_filter_type = filter_type;
+    m_designStale = false;
+    ++m_redesigns;
+}
+
+void Module::filter(int32_t start, int32_t count)
+{
+    // Locals, so the loop keeps state and coefficients in registers.
+    const Coefficients c = m_coefficients;
+    FilterState s = m_state;
+    const float* in = input_buffer + start;
+    float* out = output_buffer + start;
+    for (int32_t j = 0; j < count; ++j) out[j] = biquad_step(c, s, in[j]);
+    m_state = s;
+}
+
+void Module::process_hz_economy(int32_t start, int32_t count)
+{
+    if (!designingBuffersReady()) return;
+    if (parametersChanged(start)) {
+        platform::DesignFpMode mode;
+        redesign(start, false);
+    }
+    filter(start, count);
+}
+
+void Module::process_volts_economy(int32_t start, int32_t count)
+{
+    if (!designingBuffersReady()) return;
+    if (parametersChanged(start)) {
+        platform::DesignFpMode mode;
+        redesign(start, true);
+    }
+    filter(start, count);
+}
+
+void Module::process_hz_fast(int32_t start, int32_t count)
+{
+    if (!designingBuffersReady()) return;
+    // The design mode covers the whole call, the filter arithmetic included.
+    platform::DesignFpMode mode;
+    for (int32_t k = start; k < start + count; ++k) {
+        if (parametersChanged(k)) redesign(k, false);
+        output_buffer[k] = biquad_step(m_coefficients, m_state, input_buffer[k]);
+    }
+}
+
+void Module::process_volts_fast(int32_t start, int32_t count)
+{
+    if (!designingBuffersReady()) return;
+    platform::DesignFpMode mode;
+    for (int32_t k = start; k < start + count; ++k) {
+        if (parametersChanged(k)) redesign(k, true);
+        output_buffer[k] = biquad_step(m_coefficients, m_state, input_buffer[k]);
+    }
+}
+
+void Module::loadCustom(int32_t k)
+{
+    m_coefficients.a0 = 10.0f * a0_buffer[k];
+    m_coefficients.a1 = 10.0f * a1_buffer[k];
+    m_coefficients.a2 = 10.0f * a2_buffer[k];
+    m_coefficients.b1 = 10.0f * b1_buffer[k];
+    m_coefficients.b2 = 10.0f * b2_buffer[k];
+    // Leaving Custom must redesign, whatever the parameter samples then hold.
+    m_designStale = true;
+}
+
+void Module::process_custom_economy(int32_t start, int32_t count)
+{
+    if (!customBuffersReady()) return;
+    loadCustom(start);
+    filter(start, count);
+}
+
+void Module::process_custom_fast(int32_t start, int32_t count)
+{
+    if (!customBuffersReady()) return;
+    for (int32_t k = start; k < start + count; ++k) {
+        loadCustom(k);
+        output_buffer[k] = biquad_step(m_coefficients, m_state, input_buffer[k]);
+    }
+}
+
+void Module::process_silence(int32_t start, int32_t count)
+{
+    if (!output_buffer) return;
+    for (int32_t j = start; j < start + count; ++j) output_buffer[j] = 0.0f;
+    // Stops at 0 rather than running on below it, however long a host keeps calling.
+    if (silence_countdown > 0) silence_countdown = silence_countdown > count ? silence_countdown - count : 0;
+    if (silence_countdown > 0) return;
+    if (eventsPending()) return;
+    callHost(HostSetPinStatus, kOutputPin, PinChangedOnce,
+             reinterpret_cast<void*>(static_cast<intptr_t>(SampleClock())));
+    callHost(HostSleep);
+}
+
+}  // namespace biquad
