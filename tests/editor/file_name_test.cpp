@@ -1,0 +1,83 @@
+// The fixed file-name buffers: whatever the pin or the host hands over, nothing is
+// written past them. A small fake host stands in for the real one, which could not
+// hand over a path without its end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "bounded_text.h"
+#include "gui_module.h"
+
+namespace {
+
+struct FakeHost {
+    std::string file_name;        // text of pin "File Name"
+    size_t path_units = 0;        // what opcode 24 writes: units of 'p'
+    bool terminate = true;        // whether it ends them with a zero
+    std::u16string seen;          // the name the editor offered
+    int32_t capacity = 0;
+};
+FakeHost g_host;
+
+se_answer SE_CALL fakeCallback(void*, int32_t opcode, int32_t index, int32_t value, void* pointer, float)
+{
+    switch (opcode) {
+    case HostPinBuffer: return index == velmora::kPinFileName ? reinterpret_cast<se_answer>(g_host.file_name.c_str()) : 0;
+    case HostPinCount:
+        if (pointer) std::memset(pointer, 0, 4);
+        return 0;
+    case HostResolveFileName: {
+        auto* units = static_cast<char16_t*>(pointer);
+        g_host.capacity = value;
+        g_host.seen.clear();
+        for (int32_t i = 0; i < value && units[i]; ++i) g_host.seen += units[i];
+        const size_t n = std::min<size_t>(g_host.path_units, static_cast<size_t>(value));
+        for (size_t i = 0; i < n; ++i) units[i] = u'p';
+        if (g_host.terminate && n < static_cast<size_t>(value)) units[n] = 0;
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+TEST(FileName, TitleAndPathNeverRunPastTheirBuffers)
+{
+    struct Case {
+        size_t name_length, path_units;
+        bool terminate;
+        size_t offered, path_length;
+    };
+    const Case cases[] = {
+        {10, 40, true, 10, 40},
+        {259, 299, true, 259, 299},
+        {260, 300, true, 259, 299},    // a host filling every unit: the path is cut
+        {1000, 300, false, 259, 299},  // and one that leaves no terminator
+        {5, 0, true, 5, 0},            // a host that empties the name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name_length);
+        g_host = FakeHost{std::string(c.name_length, 'n'), c.path_units, c.terminate, {}, 0};
+        velmora::GuiModule editor(nullptr, fakeCallback);
+        editor.pinChanged(se::GuiPinHandle{velmora::kPinFileName, &editor});
+        EXPECT_EQ(g_host.capacity, 300);
+        EXPECT_EQ(g_host.seen, std::u16string(c.offered, u'n'));
+        EXPECT_EQ(editor.filePath(), std::string(c.path_length, 'p'));
+    }
+}
+
+TEST(FileName, BoundedCopyShortensAndKeepsTheTerminatorInside)
+{
+    struct Guarded {
+        std::array<char, 8> buffer;
+        std::array<char, 8> guard;
+    } g;
+    g.guard.fill('g');
+    EXPECT_FALSE(velmora::copyBounded(g.buffer, "a much longer text"));
+    EXPECT_EQ(velmora::textOf(g.buffer), "a much ");
+    EXPECT_EQ(std::string(g.guard.data(), 8), "gggggggg");
+    EXPECT_TRUE(velmora::copyBounded(g.buffer, "short"));
+    EXPECT_EQ(velmora::textOf(g.buffer), "short");
+}
