@@ -120,17 +120,17 @@ bool runGesture(EditorInstance& editor, std::string_view line, std::string* erro
         editor.mouseUp(x + dx, y + dy, flags);
         return true;
     }
+    if (verb != "press" && verb != "move" && verb != "release" && verb != "click")
+        return fail("unknown gesture (press, move, release, click, drag node, set)");
     int32_t x = 0, y = 0, flags = 0;
     if (w.size() < 3 || w.size() > 4 || !toInt(w[1], x) || !toInt(w[2], y) || (w.size() == 4 && !parseFlags(w[3], flags)))
         return fail("want " + verb + " X,Y [FLAGS]");
     if (verb == "press") editor.mouseDown(x, y, flags);
     else if (verb == "move") editor.mouseMove(x, y, flags);
     else if (verb == "release") editor.mouseUp(x, y, flags);
-    else if (verb == "click") {
+    else {
         editor.mouseDown(x, y, flags);
         editor.mouseUp(x, y, flags);
-    } else {
-        return fail("unknown gesture (press, move, release, click, drag node, set)");
     }
     return true;
 }
