@@ -295,3 +295,18 @@ TEST_F(EditorHost, DragInAnAreaWithoutSizeLeavesTheNodesFinite)
         EXPECT_TRUE(std::isfinite(real("Horiz Scroll Offset")));
     }
 }
+
+TEST_F(EditorHost, GestureLinesThatCannotBeReadAreRefusedAndChangeNothing)
+{
+    start(false);
+    for (const char* line : {"wiggle 3,4", "press 3", "press a,b", "move 1,2 alt", "drag node 9 by 1,1",
+                             "drag node 1 to 3,4", "set Nowhere=1", "set End Seg=x", "release 1,2,3,4,5"}) {
+        SCOPED_TRACE(line);
+        editor->clearRequests();
+        std::string error;
+        EXPECT_FALSE(modhost::runGesture(*editor, line, &error));
+        EXPECT_NE(error.find(line), std::string::npos) << error;
+        EXPECT_TRUE(editor->requests().empty());
+    }
+    EXPECT_EQ(text("nodes"), kDefaultNodes);
+}
