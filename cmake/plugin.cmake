@@ -12,6 +12,7 @@ function(velmora_plugin target)
     list(JOIN ARG_EXPORTS "; " symbols)
     file(WRITE ${script} "{ global: ${symbols}; local: *; };\n")
     target_link_options(${target} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
-    set_target_properties(${target} PROPERTIES LINK_DEPENDS ${script})
+    # The plug-in finds the platform library beside itself, wherever it is installed.
+    set_target_properties(${target} PROPERTIES LINK_DEPENDS ${script} BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
   endif()
 endfunction()

@@ -83,7 +83,9 @@ TEST_F(VelmoraHost, DeclaresSeventeenPinsAndSevenSlots)
         EXPECT_EQ(pins[i].data_type, row.type) << row.name;
         EXPECT_EQ(pins[i].flags, row.flags) << row.name;
         EXPECT_EQ(pins[i].has_default, row.default_value != nullptr) << row.name;
-        if (row.default_value) EXPECT_EQ(pins[i].default_value, row.default_value);
+        if (row.default_value) {
+            EXPECT_EQ(pins[i].default_value, row.default_value);
+        }
         EXPECT_EQ(pins[i].list, row.list) << row.name;
         EXPECT_NE(pins[i].variable, nullptr) << row.name;
         EXPECT_EQ(pins[i].slot, i < 7 ? static_cast<int>(i) : -1) << row.name;

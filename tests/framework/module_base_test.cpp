@@ -145,8 +145,9 @@ TEST_F(ModuleBase, RepeatLastFillsTheRemainingSlotsWithOwnStorage)
             EXPECT_EQ(p->dataType(), c.type);
             ASSERT_NE(p->variable(), nullptr);
             EXPECT_NE(p->variable(), &m.variables[1]);  // its own storage, not the declared variable
-            if (c.type == PinAudio)
+            if (c.type == PinAudio) {
                 EXPECT_EQ(*static_cast<float* const*>(p->variable()), host.buffers[slot]) << slot;
+            }
         }
     }
 }
