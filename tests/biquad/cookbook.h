@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 
 #include "design.h"
 
@@ -21,7 +22,7 @@ struct DesignInputs {
 
 inline DesignInputs exactInputs(double hz, double octaves, double db, double rate)
 {
-    const double w0 = 2.0 * M_PI * hz / rate;
+    const double w0 = 2.0 * std::numbers::pi * hz / rate;
     const double s = std::sin(w0);
     return {s, std::cos(w0), std::sinh(std::log(2.0) / 2.0 * octaves * w0 / s), std::pow(10.0, db / 40.0)};
 }
@@ -46,7 +47,7 @@ inline Reference cookbook(int type, const DesignInputs& in)
 
 inline std::complex<double> response(const Reference& r, double hz, double rate)
 {
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * hz / rate);
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
     return (r.n0 + r.n1 * z1 + r.n2 * z1 * z1) / (r.d0 + r.d1 * z1 + r.d2 * z1 * z1);
 }
 
@@ -80,7 +81,7 @@ inline double toleranceDb(int type, double f0, double octaves, double gain_db, d
         in.sinh_q *= 1.0 + (corner & 4 ? 1 : -1) * 1.7e-3;
         in.A *= 1.0 + (corner & 8 ? 1 : -1) * 4.2e-6;
         // alpha = s·sinh(q) with q = ln2/2·BW·w0/s: q moves with s as well.
-        const double w0 = 2.0 * M_PI * f0 / rate;
+        const double w0 = 2.0 * std::numbers::pi * f0 / rate;
         in.sinh_q *= std::sinh(std::log(2.0) / 2.0 * octaves * w0 / in.s) / std::sinh(std::log(2.0) / 2.0 * octaves * w0 / exact.s);
         worst = std::max(worst, std::abs(db(response(cookbook(type, in), hz, rate)) - reference));
     }

@@ -68,7 +68,7 @@ std::vector<float> impulseResponse(const PluginLibrary& library, std::vector<std
 std::complex<double> dft(const std::vector<float>& h, double hz)
 {
     std::complex<double> sum = 0.0;
-    for (size_t n = 0; n < h.size(); ++n) sum += static_cast<double>(h[n]) * std::polar(1.0, -2.0 * M_PI * hz / kRate * static_cast<double>(n));
+    for (size_t n = 0; n < h.size(); ++n) sum += static_cast<double>(h[n]) * std::polar(1.0, -2.0 * std::numbers::pi * hz / kRate * static_cast<double>(n));
     return sum;
 }
 

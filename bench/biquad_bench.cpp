@@ -1,0 +1,207 @@
+// Nanoseconds per sample of the filter's processing operations, driven through the
+// module's record, beside two references written from the cookbook: the same
+// per-sample redesign with the C library's sin, cos, sinh and pow, and a plain
+// direct-form-I loop with fixed coefficients as the floor.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "module.h"
+
+namespace {
+
+constexpr int32_t kBlock = 256;
+
+se_answer SE_CALL benchHost(void*, int32_t opcode, int32_t, int32_t, void*, float)
+{
+    return opcode == HostPinCount ? biquad::Module::kPinCount : 0;
+}
+
+std::vector<float> noise(size_t n)
+{
+    std::vector<float> out(n);
+    uint32_t s = 1;
+    for (float& v : out) {
+        s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+        v = static_cast<float>(s >> 8) * (1.0f / 8388608.0f) - 1.0f;
+    }
+    return out;
+}
+
+// One opened module with its pin buffers, the input streaming.
+struct Rig {
+    explicit Rig(int32_t quality)
+    {
+        module = new biquad::Module(benchHost);
+        record = module->record();
+        buffers.assign(biquad::Module::kPinCount, std::vector<float>(kBlock, 0.0f));
+        for (int32_t i = 0; i < biquad::Module::kPinCount; ++i) {
+            PinProperties p;
+            std::memset(&p, 0, sizeof p);
+            record->dispatcher(record, LegacyPinProperties, i, 0, &p, 0.0f);
+            if (p.data_type == PinAudio) *static_cast<float**>(p.variable) = buffers[static_cast<size_t>(i)].data();
+        }
+        record->dispatcher(record, LegacySetSampleRate, 0, 0, nullptr, 44100.0f);
+        record->dispatcher(record, LegacySetBlockSize, 0, kBlock, nullptr, 0.0f);
+        record->dispatcher(record, LegacyOpen, 0, 0, nullptr, 0.0f);
+        const auto in = noise(kBlock);
+        std::copy(in.begin(), in.end(), buffers[0].begin());
+        std::fill(buffers[1].begin(), buffers[1].end(), 100.0f);  // 1 kHz
+        std::fill(buffers[2].begin(), buffers[2].end(), 0.1f);    // 1 octave
+        std::fill(buffers[3].begin(), buffers[3].end(), 0.6f);    // +6 dB
+        event(biquad::Module::kFilterTypePin, PinChangedOnce, biquad::Peak);
+        event(biquad::Module::kQualityPin, PinChangedOnce, quality);
+        event(0, PinStreaming, 0);
+        event(1, PinStreaming, 0);
+        block();
+    }
+    ~Rig() { record->dispatcher(record, LegacyClose, 0, 0, nullptr, 0.0f); }
+    void event(int32_t pin, int32_t status, int32_t value)
+    {
+        SeEvent e{};
+        e.time_stamp = static_cast<int32_t>(module->SampleClock());
+        e.value = status;
+        e.second_value = value;
+        e.pointer = reinterpret_cast<void*>(static_cast<intptr_t>(pin));
+        record->dispatcher(record, LegacyQueueEvent, 0, 0, &e, 0.0f);
+    }
+    void block() { record->process(record, 0, kBlock); }
+
+    biquad::Module* module;
+    LegacyModuleRecord* record;
+    std::vector<std::vector<float>> buffers;
+};
+
+void perSample(benchmark::State& state)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+    state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_EconomyStatic(benchmark::State& state)
+{
+    Rig rig(0);
+    for (auto _ : state) {
+        rig.block();
+        benchmark::DoNotOptimize(rig.buffers[10].data());
+    }
+    perSample(state);
+}
+
+void BM_FastStatic(benchmark::State& state)
+{
+    Rig rig(1);
+    for (auto _ : state) {
+        rig.block();
+        benchmark::DoNotOptimize(rig.buffers[10].data());
+    }
+    perSample(state);
+}
+
+void BM_FastModulated(benchmark::State& state)
+{
+    Rig rig(1);
+    float* freq = rig.buffers[1].data();
+    float base = 50.0f;
+    for (auto _ : state) {
+        // A centre frequency that differs at every sample, block after block.
+        state.PauseTiming();
+        base = base > 150.0f ? 50.0f : base + 0.37f;
+        for (int32_t j = 0; j < kBlock; ++j) freq[j] = base + 0.001f * static_cast<float>(j);
+        state.ResumeTiming();
+        rig.block();
+        benchmark::DoNotOptimize(rig.buffers[10].data());
+    }
+    if (rig.module->redesignCount() < static_cast<int64_t>(state.iterations()) * kBlock) state.SkipWithError("not redesigning every sample");
+    perSample(state);
+}
+
+// The cookbook peak redesigned at every sample with the C library, then one step.
+void BM_ReferenceLibmRedesign(benchmark::State& state)
+{
+    const auto in = noise(kBlock);
+    std::vector<float> freq(kBlock), out(kBlock);
+    float base = 50.0f;
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    const double rate = 44100.0, octaves = 1.0, gain_db = 6.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        base = base > 150.0f ? 50.0f : base + 0.37f;
+        for (int32_t j = 0; j < kBlock; ++j) freq[static_cast<size_t>(j)] = base + 0.001f * static_cast<float>(j);
+        state.ResumeTiming();
+        for (int32_t j = 0; j < kBlock; ++j) {
+            const double w0 = 2.0 * std::numbers::pi * (10.0 * freq[static_cast<size_t>(j)]) / rate;
+            const double s = std::sin(w0), c = std::cos(w0);
+            const double alpha = s * std::sinh(std::log(2.0) / 2.0 * octaves * w0 / s);
+            const double A = std::pow(10.0, gain_db / 40.0);
+            const double g = 1.0 / (1.0 + alpha / A);
+            const float a0 = static_cast<float>((1.0 + alpha * A) * g), a1 = static_cast<float>(-2.0 * c * g),
+                        a2 = static_cast<float>((1.0 - alpha * A) * g), b2 = static_cast<float>((1.0 - alpha / A) * g);
+            const float b1 = a1;
+            const float x = in[static_cast<size_t>(j)];
+            double y = static_cast<double>(a2) * x2 + static_cast<double>(a1) * x1;
+            y += static_cast<double>(a0) * x;
+            y -= static_cast<double>(b2) * y2;
+            y -= static_cast<double>(b1) * y1;
+            x2 = x1, x1 = x, y2 = y1, y1 = static_cast<float>(y);
+            out[static_cast<size_t>(j)] = y1;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    perSample(state);
+}
+
+// Fixed coefficients, float state, double accumulation, no flush: the floor.
+void BM_ReferencePlainDirectFormI(benchmark::State& state)
+{
+    const auto in = noise(kBlock);
+    std::vector<float> out(kBlock);
+    const float a0 = 1.0307f, a1 = -1.9236f, a2 = 0.8964f, b1 = -1.9236f, b2 = 0.9271f;
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (auto _ : state) {
+        for (int32_t j = 0; j < kBlock; ++j) {
+            const float x = in[static_cast<size_t>(j)];
+            double y = static_cast<double>(a2) * x2 + static_cast<double>(a1) * x1;
+            y += static_cast<double>(a0) * x;
+            y -= static_cast<double>(b2) * y2;
+            y -= static_cast<double>(b1) * y1;
+            x2 = x1, x1 = x, y2 = y1, y1 = static_cast<float>(y);
+            out[static_cast<size_t>(j)] = y1;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    perSample(state);
+}
+
+// The same loop entirely in single precision, for comparison only.
+void BM_ReferencePlainDirectFormIFloat(benchmark::State& state)
+{
+    const auto in = noise(kBlock);
+    std::vector<float> out(kBlock);
+    const float a0 = 1.0307f, a1 = -1.9236f, a2 = 0.8964f, b1 = -1.9236f, b2 = 0.9271f;
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (auto _ : state) {
+        for (int32_t j = 0; j < kBlock; ++j) {
+            const float x = in[static_cast<size_t>(j)];
+            const float y = a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            out[static_cast<size_t>(j)] = y;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    perSample(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EconomyStatic);
+BENCHMARK(BM_FastStatic);
+BENCHMARK(BM_FastModulated);
+BENCHMARK(BM_ReferenceLibmRedesign);
+BENCHMARK(BM_ReferencePlainDirectFormI);
+BENCHMARK(BM_ReferencePlainDirectFormIFloat);
+BENCHMARK_MAIN();
