@@ -142,15 +142,15 @@ void readParamsText(std::string_view text, StageTables& tables)
     for (int i = 0; i < kStages; ++i) {
         const size_t first = text.find(',', p);
         if (first == std::string_view::npos) return;
-        tables.level[i] = static_cast<float>(parseLeadingDouble(text.substr(p, first - p)));
+        tables.stage_level[i] = static_cast<float>(parseLeadingDouble(text.substr(p, first - p)));
         const size_t second = text.find(',', first + 1);
         if (second == std::string_view::npos) return;
         const std::string_view value = text.substr(first + 1, second - first - 1);
-        if (i > 0 && tables.level[i - 1] == tables.level[i]) {
-            tables.rate[i] = 0.0f;
+        if (i > 0 && tables.stage_level[i - 1] == tables.stage_level[i]) {
+            tables.stage_rate[i] = 0.0f;
             tables.hold_count[i] = parseLeadingInt(value);
         } else {
-            tables.rate[i] = static_cast<float>(parseLeadingDouble(value));
+            tables.stage_rate[i] = static_cast<float>(parseLeadingDouble(value));
         }
         p = second + 1;
     }

@@ -24,9 +24,9 @@ double parseLeadingDouble(std::string_view text);
 int32_t parseLeadingInt(std::string_view text);
 
 struct StageTables {
-    std::array<float, kStages> level;
-    std::array<float, kStages> rate;
-    std::array<int32_t, kStages> hold_count;
+    std::array<float, kStages> stage_level;  // 0.0 bottom to 1.0 top
+    std::array<float, kStages> stage_rate;   // per sample; 0 marks a flat stage
+    std::array<int32_t, kStages> hold_count;  // samples a flat stage holds
 };
 
 // Reads a parameter text into the engine's tables; stages the text does not reach

@@ -86,8 +86,8 @@ void Module::open()
 {
     switchTo(kEnvelopeRoutine);
     se::SEModule_base::open();
-    m_tables.level.fill(0.0f);
-    m_tables.rate.fill(0.0f);
+    m_tables.stage_level.fill(0.0f);
+    m_tables.stage_rate.fill(0.0f);
     m_tables.hold_count.fill(0);
     float rate = sampleRate();
     callHost(HostMessageToEditor, sizeof rate, MessageOpen, &rate);
@@ -103,11 +103,11 @@ void Module::selectRoutine()
 {
     const se::SEPin* gate = pin(kGatePin);
     const int32_t gate_status = gate ? gate->status() : PinStatic;
-    switchTo((gate_status >= PinStreaming || running_) ? kEnvelopeRoutine : kIdleRoutine);
+    switchTo((gate_status >= PinStreaming || running) ? kEnvelopeRoutine : kIdleRoutine);
 
     const int32_t t = sampleClock();
     if (const se::SEPin* out = pin(kOutputPin)) {
-        out->sendStatus(t, running_ ? PinStreaming
+        out->sendStatus(t, running ? PinStreaming
                                     : (gate_status >= PinStreaming ? gate_status : PinChangedOnce));
     }
 }
@@ -134,13 +134,13 @@ inline int32_t countDown(int32_t counter, int32_t n)
 // does in that case; answers how many samples it produced from k on.
 template <bool Inverted>
 int32_t Module::steadyRun(const float* gate, float* out, int32_t k, int32_t count, float& lvl, int32_t& hold,
-                          int32_t stage, int32_t sustain) const
+                          int32_t current_stage, int32_t sustain) const
 {
-    const float r = m_tables.rate[stage];
-    const float target = m_tables.level[stage];
+    const float r = m_tables.stage_rate[current_stage];
+    const float target = m_tables.stage_level[current_stage];
     int32_t j = k;
-    if (stage == sustain) {
-        // Waiting on the sustain stage: a rate stage sits on its target, a flat one holds.
+    if (current_stage == sustain) {
+        // Waiting on the sustain current_stage: a rate current_stage sits on its target, a flat one holds.
         const bool reached = r > 0.0f ? lvl >= target : (r < 0.0f ? lvl <= target : r == 0.0f);
         if (!reached) return 0;
         if (r != 0.0f) lvl = target;
@@ -159,7 +159,7 @@ int32_t Module::steadyRun(const float* gate, float* out, int32_t k, int32_t coun
             lvl += r;
         }
     } else if (r == 0.0f) {
-        // A flat stage completes on the sample that takes its counter below 0.
+        // A flat current_stage completes on the sample that takes its counter below 0.
         for (; j < count && gate[j] > 0.0f && hold > j - k; ++j) {
             out[j] = shown<Inverted>(lvl);
             lvl += r;
@@ -188,30 +188,30 @@ void Module::run(int32_t start, int32_t count)
     const bool amp = amp_mod == 0;
 
     // The state lives in locals for the loop and goes back to the fields at the end.
-    float lvl = level_;
+    float level_now = level;
     float prev = prev_gate;
-    int32_t stage = stage_;
+    int32_t stage_now = stage;
     int32_t hold = hold_counter;
     int32_t idle = idle_countdown;
-    bool run = running_;
+    bool running_now = running;
 
     for (int32_t k = 0; k < count; ++k) {
-        if (run && prev > 0.0f) {
-            const int32_t n = steadyRun<Inverted>(gate, out, k, count, lvl, hold, stage, sustain);
+        if (running_now && prev > 0.0f) {
+            const int32_t n = steadyRun<Inverted>(gate, out, k, count, level_now, hold, stage_now, sustain);
             if (n > 0) {
                 k += n - 1;
                 prev = gate[k];
                 continue;
             }
-        } else if (!run) {
+        } else if (!running_now) {
             // Idle: every sample up to the next start or release shows the same level.
-            if (amp) lvl = 0.0f;
+            if (amp) level_now = 0.0f;
             int32_t j = k;
             for (; j < count; ++j) {
                 const float g = gate[j];
                 if (prev > 0.0f ? g == 0.0f : g > 0.0f) break;
                 prev = g;
-                out[j] = lvl;
+                out[j] = level_now;
             }
             if (j > k) {
                 if (idle > 0) idle = idle > j - k ? idle - (j - k) : 0;
@@ -224,68 +224,68 @@ void Module::run(int32_t start, int32_t count)
         const float g = gate[k];
         if (!(prev > 0.0f) && g > 0.0f) {
             idle = 0;
-            stage = 0;
-            if (t.rate[0] == 0.0f) lvl = t.level[0];
-            run = true;
+            stage_now = 0;
+            if (t.stage_rate[0] == 0.0f) level_now = t.stage_level[0];
+            running_now = true;
             if (const se::SEPin* p = pin(kOutputPin)) p->sendStatus(sampleClock() + k, PinStreaming);
         } else if (prev > 0.0f && g == 0.0f) {
-            stage = sustain < end ? sustain + 1 : end;
-            if (t.rate[stage] == 0.0f) lvl = t.level[stage];
+            stage_now = sustain < end ? sustain + 1 : end;
+            if (t.stage_rate[stage_now] == 0.0f) level_now = t.stage_level[stage_now];
         }
         prev = g;
 
-        if (run) {
+        if (running_now) {
             hold = countDown(hold);
-            const float r = t.rate[stage];
-            const float target = t.level[stage];
+            const float r = t.stage_rate[stage_now];
+            const float target = t.stage_level[stage_now];
             float increment = r;
-            const bool complete = r > 0.0f   ? lvl >= target
-                                  : r < 0.0f ? lvl <= target
-                                             : (r == 0.0f && stage != sustain && hold < 0);
+            const bool complete = r > 0.0f   ? level_now >= target
+                                  : r < 0.0f ? level_now <= target
+                                             : (r == 0.0f && stage_now != sustain && hold < 0);
             if (complete) {
-                lvl = target;
-                if (stage == sustain) {
+                level_now = target;
+                if (stage_now == sustain) {
                     increment = 0.0f;
                 } else {
-                    ++stage;
+                    ++stage_now;
                     increment = 0.0f;
-                    if (stage < kStages) {
-                        hold = t.hold_count[stage];
-                        if (t.rate[stage] == 0.0f) lvl = t.level[stage];
-                        increment = t.rate[stage];
+                    if (stage_now < kStages) {
+                        hold = t.hold_count[stage_now];
+                        if (t.stage_rate[stage_now] == 0.0f) level_now = t.stage_level[stage_now];
+                        increment = t.stage_rate[stage_now];
                     }
-                    if (stage > end) {
-                        run = false;
-                        lvl = t.level[end];
+                    if (stage_now > end) {
+                        running_now = false;
+                        level_now = t.stage_level[end];
                         idle = blockSize();
                     }
                 }
             }
-            if (run) {
-                out[k] = shown<Inverted>(lvl);
-                lvl += increment;
+            if (running_now) {
+                out[k] = shown<Inverted>(level_now);
+                level_now += increment;
                 continue;
             }
         }
 
-        if (amp) lvl = 0.0f;
-        out[k] = lvl;
+        if (amp) level_now = 0.0f;
+        out[k] = level_now;
         if (idle > 0) --idle;
         if (idle <= 0 && processFunction() != kIdleRoutine) switchTo(kIdleRoutine);
     }
 
-    level_ = lvl;
+    level = level_now;
     prev_gate = prev;
-    stage_ = stage;
+    stage = stage_now;
     hold_counter = hold;
     idle_countdown = idle;
-    running_ = run;
+    running = running_now;
 }
 
 void Module::process_idle(int32_t start, int32_t count)
 {
     process_envelope(start, count);
-    if (running_) {
+    if (running) {
         switchTo(kEnvelopeRoutine);
         return;
     }

@@ -19,14 +19,6 @@ public:
     void process_envelope(int32_t start, int32_t count);
     void process_idle(int32_t start, int32_t count);
 
-    // State for tests and tools.
-    const StageTables& tables() const { return m_tables; }
-    float level() const { return level_; }
-    int32_t stage() const { return stage_; }
-    bool running() const { return running_; }
-    int32_t holdCounter() const { return hold_counter; }
-    int32_t idleCountdown() const { return idle_countdown; }
-
     static constexpr int32_t kGatePin = 0;
     static constexpr int32_t kOutputPin = 5;
     static constexpr int32_t kParamsPin = 6;
@@ -37,7 +29,7 @@ private:
     void run(int32_t start, int32_t count);
     template <bool Inverted>
     int32_t steadyRun(const float* gate, float* out, int32_t k, int32_t count, float& lvl, int32_t& hold,
-                      int32_t stage, int32_t sustain) const;
+                      int32_t current_stage, int32_t sustain) const;
     void switchTo(ProcessFn routine) { setProcessFunction(routine); }
 
     StageTables m_tables;         // stage_level, stage_rate, hold_count
@@ -45,10 +37,10 @@ private:
     float* gate_in = nullptr;     // pin 0 buffer
     float* env_out = nullptr;     // pin 5 buffer
     float prev_gate = 0.0f;
-    float level_ = 0.0f;          // before inversion
-    int32_t stage_ = 0;           // 0..7, or end stage + 1 once past it
+    float level = 0.0f;           // before inversion
+    int32_t stage = 0;            // 0..7, or end stage + 1 once past it
     int32_t idle_countdown = 0;   // samples before the idle routine takes over
-    bool running_ = false;
+    bool running = false;
     int16_t sustain_stage = 2;    // pin 1: 0..6, or 8 for none
     int16_t end_stage = 3;        // pin 2: 0..7
     int16_t invert = 0;           // pin 3

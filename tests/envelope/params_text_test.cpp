@@ -72,8 +72,8 @@ class ParamsTextReading : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tables.level.fill(0.25f);
-        tables.rate.fill(0.125f);
+        tables.stage_level.fill(0.25f);
+        tables.stage_rate.fill(0.125f);
         tables.hold_count.fill(7);
     }
     StageTables tables;
@@ -84,8 +84,8 @@ TEST_F(ParamsTextReading, EmptyOrCommaFreeTextChangesNothing)
     for (const char* text : {"", "0.5", "garbage without commas"}) {
         readParamsText(text, tables);
         for (int s = 0; s < kStages; ++s) {
-            EXPECT_EQ(tables.level[s], 0.25f);
-            EXPECT_EQ(tables.rate[s], 0.125f);
+            EXPECT_EQ(tables.stage_level[s], 0.25f);
+            EXPECT_EQ(tables.stage_rate[s], 0.125f);
             EXPECT_EQ(tables.hold_count[s], 7);
         }
     }
@@ -94,14 +94,14 @@ TEST_F(ParamsTextReading, EmptyOrCommaFreeTextChangesNothing)
 TEST_F(ParamsTextReading, EqualLevelsMakeAHoldCount)
 {
     readParamsText("0.5,0.001,0.5,200,", tables);
-    EXPECT_EQ(tables.level[0], 0.5f);
-    EXPECT_EQ(tables.rate[0], 0.001f);
-    EXPECT_EQ(tables.level[1], 0.5f);
-    EXPECT_EQ(tables.rate[1], 0.0f);
+    EXPECT_EQ(tables.stage_level[0], 0.5f);
+    EXPECT_EQ(tables.stage_rate[0], 0.001f);
+    EXPECT_EQ(tables.stage_level[1], 0.5f);
+    EXPECT_EQ(tables.stage_rate[1], 0.0f);
     EXPECT_EQ(tables.hold_count[1], 200);
     for (int s = 2; s < kStages; ++s) {
-        EXPECT_EQ(tables.level[s], 0.25f);
-        EXPECT_EQ(tables.rate[s], 0.125f);
+        EXPECT_EQ(tables.stage_level[s], 0.25f);
+        EXPECT_EQ(tables.stage_rate[s], 0.125f);
         EXPECT_EQ(tables.hold_count[s], 7);
     }
 }
@@ -109,21 +109,21 @@ TEST_F(ParamsTextReading, EqualLevelsMakeAHoldCount)
 TEST_F(ParamsTextReading, MissingFinalCommaKeepsTheLastSecondValue)
 {
     readParamsText("0.5,0.001,0.75,0.01", tables);
-    EXPECT_EQ(tables.level[1], 0.75f);
-    EXPECT_EQ(tables.rate[1], 0.125f);
+    EXPECT_EQ(tables.stage_level[1], 0.75f);
+    EXPECT_EQ(tables.stage_rate[1], 0.125f);
 }
 
 TEST_F(ParamsTextReading, ExponentCountReadsItsIntegerDigits)
 {
     readParamsText("0.5,0.001,0.5,2.5e-004,", tables);
-    EXPECT_EQ(tables.rate[1], 0.0f);
+    EXPECT_EQ(tables.stage_rate[1], 0.0f);
     EXPECT_EQ(tables.hold_count[1], 2);
 }
 
 TEST_F(ParamsTextReading, FirstStageSecondValueIsAlwaysARate)
 {
     readParamsText("0.25,4410,", tables);
-    EXPECT_EQ(tables.rate[0], 4410.0f);
+    EXPECT_EQ(tables.stage_rate[0], 4410.0f);
     EXPECT_EQ(tables.hold_count[0], 7);
 }
 
@@ -184,12 +184,12 @@ TEST(ParamsTextWriting, WriterAndReaderAgreeOnEveryStage)
     StageTables tables{};
     readParamsText(text, tables);
     for (int s = 0; s < kStages; ++s) {
-        EXPECT_EQ(tables.level[s], levels[s]) << s;
+        EXPECT_EQ(tables.stage_level[s], levels[s]) << s;
         if (s > 0 && levels[s] == levels[s - 1]) {
-            EXPECT_EQ(tables.rate[s], 0.0f);
+            EXPECT_EQ(tables.stage_rate[s], 0.0f);
             EXPECT_EQ(tables.hold_count[s], static_cast<int32_t>(12.5 * 44100 * 0.01));
         } else {
-            EXPECT_NEAR(tables.rate[s], rates[s], std::fabs(rates[s]) * 1e-6f) << s;
+            EXPECT_NEAR(tables.stage_rate[s], rates[s], std::fabs(rates[s]) * 1e-6f) << s;
         }
     }
 }
