@@ -108,11 +108,10 @@ void BM_FastModulated(benchmark::State& state)
     float* freq = rig.buffers[1].data();
     float base = 50.0f;
     for (auto _ : state) {
-        // A centre frequency that differs at every sample, block after block.
-        state.PauseTiming();
+        // A centre frequency that differs at every sample, block after block (the
+        // rewrite costs both this and the reference the same few stores).
         base = base > 150.0f ? 50.0f : base + 0.37f;
         for (int32_t j = 0; j < kBlock; ++j) freq[j] = base + 0.001f * static_cast<float>(j);
-        state.ResumeTiming();
         rig.block();
         benchmark::DoNotOptimize(rig.buffers[10].data());
     }
@@ -125,18 +124,20 @@ void BM_ReferenceLibmRedesign(benchmark::State& state)
 {
     const auto in = noise(kBlock);
     std::vector<float> freq(kBlock), out(kBlock);
+    // Bandwidth and gain come from buffers as in the module, so nothing folds away.
+    const std::vector<float> bandwidth(kBlock, 0.1f), gain(kBlock, 0.6f);
     float base = 50.0f;
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    const double rate = 44100.0, octaves = 1.0, gain_db = 6.0;
+    const double rate = 44100.0;
     for (auto _ : state) {
-        state.PauseTiming();
         base = base > 150.0f ? 50.0f : base + 0.37f;
         for (int32_t j = 0; j < kBlock; ++j) freq[static_cast<size_t>(j)] = base + 0.001f * static_cast<float>(j);
-        state.ResumeTiming();
         for (int32_t j = 0; j < kBlock; ++j) {
             const double w0 = 2.0 * std::numbers::pi * (10.0 * freq[static_cast<size_t>(j)]) / rate;
             const double s = std::sin(w0), c = std::cos(w0);
-            const double alpha = s * std::sinh(std::log(2.0) / 2.0 * octaves * w0 / s);
+            const double octaves = 10.0 * bandwidth[static_cast<size_t>(j)];
+            const double gain_db = 10.0 * gain[static_cast<size_t>(j)];
+            const double alpha = s * std::sinh(0.34657359027997264 * octaves * w0 / s);
             const double A = std::pow(10.0, gain_db / 40.0);
             const double g = 1.0 / (1.0 + alpha / A);
             const float a0 = static_cast<float>((1.0 + alpha * A) * g), a1 = static_cast<float>(-2.0 * c * g),

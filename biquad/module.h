@@ -73,6 +73,7 @@ private:
     void redesign(int32_t k, bool volts);
     void loadCustom(int32_t k);
     void filter(int32_t start, int32_t count);
+    void runFast(int32_t start, int32_t count, bool volts);
     bool designingBuffersReady() const;
     bool customBuffersReady() const;
     void followSampleRate();

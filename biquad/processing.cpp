@@ -1,5 +1,8 @@
 // The seven processing operations the selection installs.
+#include <algorithm>
+
 #include "biquad_step.h"
+#include "design_inline.h"
 #include "module.h"
 #include "platform/fp_mode.h"
 
@@ -70,25 +73,73 @@ void Module::process_volts_economy(int32_t start, int32_t count)
     filter(start, count);
 }
 
-void Module::process_hz_fast(int32_t start, int32_t count)
+void Module::runFast(int32_t start, int32_t count, bool volts)
 {
-    if (!designingBuffersReady()) return;
     // The design mode covers the whole call, the filter arithmetic included.
     platform::DesignFpMode mode;
-    for (int32_t k = start; k < start + count; ++k) {
-        if (parametersChanged(k)) redesign(k, false);
-        output_buffer[k] = biquad_step(m_coefficients, m_state, input_buffer[k]);
+    // Locals, so the per-sample test, the design and the step stay in registers.
+    const Tables* tables = m_tables.get();
+    const DesignRate rate = m_rate;
+    const int32_t type = filter_type;
+    Coefficients c = m_coefficients;
+    FilterState s = m_state;
+    float lf = last_frequency, lb = last_bandwidth, lg = last_gain;
+    int32_t lt = last_filter_type;
+    bool stale = m_designStale;
+    int64_t redesigns = 0;
+    const float* freq = frequency_buffer;
+    const float* bw = bandwidth_buffer;
+    const float* gain = gain_buffer;
+    const float* in = input_buffer;
+    float* out = output_buffer;
+    // In chunks: first the coefficients of every sample (independent of the filter's
+    // recursion, so the processor overlaps the designs), then the difference equation
+    // with them. The samples are exactly those of designing and filtering in turn.
+    constexpr int32_t kChunk = 32;
+    Coefficients per_sample[kChunk];
+    for (int32_t chunk = start; chunk < start + count; chunk += kChunk) {
+        const int32_t n = std::min(kChunk, start + count - chunk);
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t k = chunk + j;
+            const float f = freq[k], b = bw[k], g = gain[k];
+            if (stale || f != lf || b != lb || g != lg || type != lt) {
+                lf = f;
+                lb = b;
+                lg = g;
+                if (tables) {
+                    if (volts)
+                        detail::design(*tables, rate, type, volts_to_hz(*tables, f), volts_to_octaves(b),
+                                       volts_to_db(*tables, g), c);
+                    else
+                        detail::design(*tables, rate, type, stream_to_units(f), stream_to_units(b),
+                                       stream_to_units(g), c);
+                }
+                lt = type;
+                stale = false;
+                ++redesigns;
+            }
+            per_sample[j] = c;
+        }
+        for (int32_t j = 0; j < n; ++j) out[chunk + j] = biquad_step(per_sample[j], s, in[chunk + j]);
     }
+    m_coefficients = c;
+    m_state = s;
+    last_frequency = lf;
+    last_bandwidth = lb;
+    last_gain = lg;
+    last_filter_type = lt;
+    m_designStale = stale;
+    m_redesigns += redesigns;
+}
+
+void Module::process_hz_fast(int32_t start, int32_t count)
+{
+    if (designingBuffersReady()) runFast(start, count, false);
 }
 
 void Module::process_volts_fast(int32_t start, int32_t count)
 {
-    if (!designingBuffersReady()) return;
-    platform::DesignFpMode mode;
-    for (int32_t k = start; k < start + count; ++k) {
-        if (parametersChanged(k)) redesign(k, true);
-        output_buffer[k] = biquad_step(m_coefficients, m_state, input_buffer[k]);
-    }
+    if (designingBuffersReady()) runFast(start, count, true);
 }
 
 void Module::loadCustom(int32_t k)
