@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "modhost/audio_host.h"
-#include "modhost/host_object.h"
+#include "modhost/driven_module.h"
 
 namespace modhost {
 
@@ -21,7 +20,7 @@ struct EditorMessage {
 // Reads a module library's properties (index 0); false when the library answers 0.
 bool readModuleProperties(const PluginLibrary& library, ModuleProperties& properties);
 
-class ModuleInstance : public AudioHost, public HostObject {
+class ModuleInstance : public DrivenModule {
 public:
     // Creates the audio object (makeModule index 0, type 1) and reads its pin list.
     static std::unique_ptr<ModuleInstance> create(const PluginLibrary& library, std::string* error);
@@ -29,36 +28,13 @@ public:
 
     // Before open.
     void setSampleRate(float rate) override;
-    void setBlockSize(int32_t frames) override;
     void open() override;
 
-    const std::vector<PinInfo>& pins() const override { return m_pins; }
     int32_t slotCount() const { return m_slotCount; }
-    float sampleRate() const override { return m_sampleRate; }
-    int32_t blockSize() const override { return m_blockSize; }
 
-    // The value a pin holds; a change is written into the module and reported to it at
-    // the present time, between stretches.
-    const PinValue& pinValue(int declared) const override { return m_values.at(static_cast<size_t>(declared)); }
-    void setPinValue(int declared, const PinValue& value) override;
-    // A change at a later frame.
-    void schedulePinValue(int64_t frame, int declared, const PinValue& value) override;
     // A change the editor makes: stored at once, so that it reads back at once, and
     // written into the module and reported to it between stretches as setPinValue does.
     void storePinValue(int declared, const PinValue& value);
-    // Feeds an audio input pin.
-    void setSource(int declared, std::unique_ptr<Source> source) override;
-
-    // Produces the next `frames` frames; each output pin's samples are appended to
-    // output(declared).
-    void run(int64_t frames) override;
-    const std::vector<float>& output(int declared) const override;
-    void clearOutputs() override;
-
-    int64_t now() const override { return m_time; }
-    bool asleep() const override { return m_asleep; }
-    const RunStats& stats() const override { return m_stats; }
-    const std::vector<StatusReport>& statusReports() const override { return m_statusReports; }
 
     // Messages for the editor (host opcode 17) are kept until an editor takes them.
     using MessageSink = std::function<void(const EditorMessage&)>;
@@ -74,41 +50,16 @@ public:
 
 private:
     ModuleInstance() = default;
-    struct Pending {
-        int64_t frame;
-        int declared;
-        bool has_value;
-        PinValue value;
-        int32_t status;
-    };
 
+    // Stretches between the due changes, each change delivered as an event between them.
+    void produceBlock(int64_t t0, int32_t n, const std::vector<Pending>& due) override;
     void deliver(const Pending& change);
     void processStretch(int32_t offset, int32_t frames);
     void writeVariable(int declared);
 
     ModuleRecord* m_record = nullptr;
-    std::vector<PinInfo> m_pins;
-    std::vector<PinValue> m_values;
-    std::vector<std::string> m_variableText;  // text whose address a Text variable holds
-    std::vector<int> m_slotPin;               // declared pin of each slot
     int32_t m_slotCount = 0;
-    std::vector<std::vector<float>> m_buffers;  // per slot; Audio slots only
-    std::vector<std::unique_ptr<Source>> m_sources;  // per declared pin
-    std::vector<std::vector<float>> m_outputs;       // per declared pin
-    std::vector<float> m_lastOutput;                 // per slot, held while asleep
-    std::vector<Pending> m_pending;
-
-    float m_sampleRate = 44100.0f;
-    int32_t m_blockSize = 1024;
-    bool m_opened = false;
-    bool m_started = false;
-    ProcessFn m_process = nullptr;
-    int64_t m_time = 0;       // frame of the next sample
-    int64_t m_clock = 0;      // answer to host opcode 3
-    bool m_asleep = false;
-    bool m_sleepRequested = false;
-    RunStats m_stats;
-    std::vector<StatusReport> m_statusReports;
+    ProcessFn m_process = nullptr;  // as the module last announced it (host opcode 22)
     std::vector<EditorMessage> m_messages;
     MessageSink m_editorSink;
 };

@@ -1,0 +1,182 @@
+#include "modhost/driven_module.h"
+
+#include <algorithm>
+
+namespace modhost {
+namespace {
+
+std::string textOf(const char* text) { return text ? std::string(text) : std::string(); }
+
+}  // namespace
+
+PinInfo DrivenModule::pinFromProperties(int32_t declared, int32_t slot, const PinProperties& properties)
+{
+    PinInfo pin;
+    pin.declared = declared;
+    pin.slot = slot;
+    pin.direction = properties.direction;
+    pin.data_type = properties.data_type;
+    pin.flags = properties.flags;
+    pin.name = textOf(properties.name);
+    pin.has_default = properties.default_value != nullptr;
+    pin.default_value = textOf(properties.default_value);
+    pin.list = textOf(properties.list);
+    pin.variable = properties.variable;
+    return pin;
+}
+
+void DrivenModule::addPin(PinInfo pin)
+{
+    m_values.push_back(defaultPinValue(pin));
+    m_variableText.emplace_back();
+    m_sources.emplace_back();
+    m_outputs.emplace_back();
+    m_pins.push_back(std::move(pin));
+}
+
+void DrivenModule::setBlockSize(int32_t frames)
+{
+    // Buffers are handed out at open; the size stays fixed from then on.
+    if (!m_opened && frames > 0) m_blockSize = frames;
+}
+
+void DrivenModule::allocateBuffers(int32_t slot_count)
+{
+    m_buffers.assign(static_cast<size_t>(slot_count), {});
+    m_lastOutput.assign(static_cast<size_t>(slot_count), 0.0f);
+    for (const PinInfo& pin : m_pins) {
+        if (pin.slot < 0 || pin.slot >= slot_count || pin.data_type != PinAudio) continue;
+        auto& buffer = m_buffers[static_cast<size_t>(pin.slot)];
+        buffer.assign(static_cast<size_t>(m_blockSize), 0.0f);
+        // The module's own variables hold the buffer addresses.
+        if (pin.variable) *static_cast<float**>(pin.variable) = buffer.data();
+    }
+}
+
+float* DrivenModule::slotBuffer(int32_t slot)
+{
+    if (slot < 0 || static_cast<size_t>(slot) >= m_buffers.size() || m_buffers[static_cast<size_t>(slot)].empty())
+        return nullptr;
+    return m_buffers[static_cast<size_t>(slot)].data();
+}
+
+void DrivenModule::setPinValue(int declared, const PinValue& value) { schedulePinValue(m_time, declared, value); }
+
+void DrivenModule::schedulePinValue(int64_t frame, int declared, const PinValue& value)
+{
+    if (!validPin(declared)) return;
+    m_pending.push_back({std::max(frame, m_time), declared, true, value, PinChangedOnce});
+}
+
+void DrivenModule::setSource(int declared, std::unique_ptr<Source> source)
+{
+    if (!validPin(declared) || !source) return;
+    m_sources[static_cast<size_t>(declared)] = std::move(source);
+    if (m_started) {
+        const bool streaming = m_sources[static_cast<size_t>(declared)]->streaming();
+        m_pending.push_back({m_time, declared, false, {}, streaming ? PinStreaming : PinChangedOnce});
+    }
+}
+
+const std::vector<float>& DrivenModule::output(int declared) const
+{
+    static const std::vector<float> none;
+    return validPin(declared) ? m_outputs[static_cast<size_t>(declared)] : none;
+}
+
+void DrivenModule::clearOutputs()
+{
+    for (auto& samples : m_outputs) samples.clear();
+}
+
+void DrivenModule::holdOutputs(int32_t offset, int32_t frames)
+{
+    for (const PinInfo& pin : m_pins) {
+        if (pin.slot < 0 || pin.data_type != PinAudio || pin.direction != PinOutput) continue;
+        auto& buffer = m_buffers[static_cast<size_t>(pin.slot)];
+        std::fill(buffer.begin() + offset, buffer.begin() + offset + frames, m_lastOutput[static_cast<size_t>(pin.slot)]);
+    }
+    m_stats.frames_asleep += frames;
+}
+
+void DrivenModule::rememberOutputs(int32_t offset, int32_t frames)
+{
+    for (const PinInfo& pin : m_pins) {
+        if (pin.slot < 0 || pin.data_type != PinAudio || pin.direction != PinOutput) continue;
+        m_lastOutput[static_cast<size_t>(pin.slot)] =
+            m_buffers[static_cast<size_t>(pin.slot)][static_cast<size_t>(offset + frames - 1)];
+    }
+}
+
+se_answer DrivenModule::reportStatus(int32_t slot, int32_t status, void* time)
+{
+    m_statusReports.push_back({slot, status, static_cast<int32_t>(reinterpret_cast<intptr_t>(time))});
+    return 0;
+}
+
+std::vector<DrivenModule::Pending> DrivenModule::takeDue(int64_t t0, int64_t t1)
+{
+    std::vector<Pending> due;
+    auto later = std::stable_partition(m_pending.begin(), m_pending.end(), [t1](const Pending& p) { return p.frame < t1; });
+    due.assign(std::make_move_iterator(m_pending.begin()), std::make_move_iterator(later));
+    m_pending.erase(m_pending.begin(), later);
+
+    const int32_t n = static_cast<int32_t>(t1 - t0);
+    std::vector<int64_t> edges;
+    for (const PinInfo& pin : m_pins) {
+        const auto& source = m_sources[static_cast<size_t>(pin.declared)];
+        float* buffer = slotBuffer(pin.slot);
+        if (!source || !buffer || pin.data_type != PinAudio) continue;
+        source->fill(t0, buffer, n);
+        // A static source reports each change of value, as a note gate arrives.
+        edges.clear();
+        source->edgesIn(t0 - 1, t1, edges);
+        for (int64_t edge : edges) {
+            if (edge > 0) due.push_back({edge, pin.declared, false, {}, PinChangedOnce});
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.frame < b.frame; });
+    return due;
+}
+
+void DrivenModule::run(int64_t frames)
+{
+    if (!m_opened) open();
+    if (!m_opened) return;
+    if (!m_started) {
+        // At the start every input pin the module holds reports its value once, as
+        // when a patch loads.
+        m_started = true;
+        std::vector<Pending> initial;
+        for (const PinInfo& pin : m_pins) {
+            if (pin.slot < 0 || pin.direction == PinOutput) continue;
+            int32_t status = PinChangedOnce;
+            if (pin.data_type == PinAudio) {
+                auto& source = m_sources[static_cast<size_t>(pin.declared)];
+                if (!source) source = makeConstant(m_values[static_cast<size_t>(pin.declared)].real);
+                status = source->streaming() ? PinStreaming : PinChangedOnce;
+            }
+            initial.push_back({m_time, pin.declared, pin.data_type != PinAudio,
+                               m_values[static_cast<size_t>(pin.declared)], status});
+        }
+        m_pending.insert(m_pending.begin(), initial.begin(), initial.end());
+    }
+
+    while (frames > 0) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, m_blockSize));
+        const int64_t t0 = m_time, t1 = t0 + n;
+        produceBlock(t0, n, takeDue(t0, t1));
+        for (const PinInfo& pin : m_pins) {
+            if (pin.slot < 0 || pin.data_type != PinAudio || pin.direction != PinOutput) continue;
+            const auto& buffer = m_buffers[static_cast<size_t>(pin.slot)];
+            auto& collected = m_outputs[static_cast<size_t>(pin.declared)];
+            collected.insert(collected.end(), buffer.begin(), buffer.begin() + n);
+        }
+        m_time = t1;
+        m_clock = t1;
+        m_stats.frames += n;
+        frames -= n;
+    }
+}
+
+}  // namespace modhost

@@ -1,0 +1,89 @@
+// What the host keeps for every audio module it drives, whichever interface it has:
+// the pin store, block buffers, sources, pending pin changes, collected outputs, the
+// clock, sleep and the status reports. The interfaces differ only in how a block
+// reaches the module (ModuleInstance, LegacyInstance).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modhost/audio_host.h"
+#include "modhost/host_object.h"
+
+namespace modhost {
+
+class DrivenModule : public AudioHost, public HostObject {
+public:
+    const std::vector<PinInfo>& pins() const override { return m_pins; }
+    float sampleRate() const override { return m_sampleRate; }
+    int32_t blockSize() const override { return m_blockSize; }
+    void setBlockSize(int32_t frames) override;
+
+    const PinValue& pinValue(int declared) const override { return m_values.at(static_cast<size_t>(declared)); }
+    void setPinValue(int declared, const PinValue& value) override;
+    void schedulePinValue(int64_t frame, int declared, const PinValue& value) override;
+    void setSource(int declared, std::unique_ptr<Source> source) override;
+
+    void run(int64_t frames) override;
+    const std::vector<float>& output(int declared) const override;
+    void clearOutputs() override;
+
+    int64_t now() const override { return m_time; }
+    bool asleep() const override { return m_asleep; }
+    const RunStats& stats() const override { return m_stats; }
+    const std::vector<StatusReport>& statusReports() const override { return m_statusReports; }
+
+protected:
+    DrivenModule() = default;
+
+    // A pin change on its way to the module: a value to write (or none, for a source's
+    // edge) and the status to report, at a frame.
+    struct Pending {
+        int64_t frame;
+        int declared;
+        bool has_value;
+        PinValue value;
+        int32_t status;
+    };
+
+    // One block of n frames from t0, with the changes due in it in time order.
+    virtual void produceBlock(int64_t t0, int32_t n, const std::vector<Pending>& due) = 0;
+
+    // The pin list as the module answers it; slots as the interface gives them.
+    static PinInfo pinFromProperties(int32_t declared, int32_t slot, const PinProperties& properties);
+    void addPin(PinInfo pin);
+    bool validPin(int declared) const { return declared >= 0 && static_cast<size_t>(declared) < m_pins.size(); }
+    // One buffer per Audio slot, its address in the variable the pin declared.
+    void allocateBuffers(int32_t slot_count);
+    float* slotBuffer(int32_t slot);
+    // Outputs hold their last value while the module sleeps.
+    void holdOutputs(int32_t offset, int32_t frames);
+    void rememberOutputs(int32_t offset, int32_t frames);
+    se_answer reportStatus(int32_t slot, int32_t status, void* time);
+
+    std::vector<PinInfo> m_pins;
+    std::vector<PinValue> m_values;                  // per declared pin
+    std::vector<std::string> m_variableText;         // the text a Text variable points at
+    std::vector<std::unique_ptr<Source>> m_sources;  // per declared pin
+    std::vector<std::vector<float>> m_outputs;       // per declared pin
+    std::vector<std::vector<float>> m_buffers;       // per slot; Audio slots only
+    std::vector<float> m_lastOutput;                 // per slot
+    std::vector<Pending> m_pending;
+
+    float m_sampleRate = 44100.0f;
+    int32_t m_blockSize = 1024;
+    bool m_opened = false;
+    bool m_started = false;
+    int64_t m_time = 0;   // frame of the next sample
+    int64_t m_clock = 0;  // answer to host opcode 3
+    bool m_asleep = false;
+    bool m_sleepRequested = false;
+    RunStats m_stats;
+    std::vector<StatusReport> m_statusReports;
+
+private:
+    std::vector<Pending> takeDue(int64_t t0, int64_t t1);
+};
+
+}  // namespace modhost
