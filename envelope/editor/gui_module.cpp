@@ -35,10 +35,10 @@ int32_t tailColour(int32_t bkgd_rgb, int32_t line_rgb, int32_t previous)
 }
 
 GuiModule::GuiModule(void* host_handle, HostCallback callback)
-    : SEGUI_base(callback, host_handle), m_envelope(EnvelopeRecord::initial())
+    : SEGUI_base(callback, host_handle), envelope(EnvelopeRecord::initial())
 {
-    m_fileTitle.fill('\0');
-    m_filePath.fill('\0');
+    file_title.fill('\0');
+    file_path.fill('\0');
     callHost(HostSampleClock, 100, 60);
     callHost(HostEditorInit4, 1);
 }
@@ -47,97 +47,97 @@ GuiModule::~GuiModule() = default;
 
 ViewMapping GuiModule::mapping(int32_t width_px, int32_t height_px) const
 {
-    return ViewMapping(width_px, height_px, m_horizZoom, m_horizScroll, m_envelope.sustain_stage);
+    return ViewMapping(width_px, height_px, horiz_zoom, horiz_scroll, envelope.sustain_stage);
 }
 
 void GuiModule::initialise(bool restored)
 {
     if (!restored) {
-        pinHandle(kPinSustainSeg).setInt(m_envelope.sustain_stage);
-        pinHandle(kPinEndSeg).setInt(m_envelope.end_stage);
-        pinHandle(kPinInvert).setInt(m_envelope.invert);
-        pinHandle(kPinAmpMod).setInt(m_envelope.amp_mod);
+        pinHandle(kPinSustainSeg).setInt(envelope.sustain_stage);
+        pinHandle(kPinEndSeg).setInt(envelope.end_stage);
+        pinHandle(kPinInvert).setInt(envelope.invert);
+        pinHandle(kPinAmpMod).setInt(envelope.amp_mod);
         pinHandle(kPinFileName).setText(kDefaultFileName);
         pinHandle(kPinFileName).setListText(kFileExtension);
-        pinHandle(kPinBkgdRgb).setInt(m_bkgdRgb);
-        pinHandle(kPinTextRgb).setInt(m_textRgb);
-        pinHandle(kPinLineRgb).setInt(m_lineRgb);
-        pinHandle(kPinNodeRgb).setInt(m_nodeRgb);
-        pinHandle(kPinHorizZoom).setFloat(m_horizZoom);
-        pinHandle(kPinHorizScroll).setFloat(m_horizScroll);
+        pinHandle(kPinBkgdRgb).setInt(bkgd_rgb);
+        pinHandle(kPinTextRgb).setInt(text_rgb);
+        pinHandle(kPinLineRgb).setInt(line_rgb);
+        pinHandle(kPinNodeRgb).setInt(node_rgb);
+        pinHandle(kPinHorizZoom).setFloat(horiz_zoom);
+        pinHandle(kPinHorizScroll).setFloat(horiz_scroll);
     }
     readColourPins();
-    m_envelope.sustain_stage = pinInt16(kPinSustainSeg);
+    envelope.sustain_stage = pinInt16(kPinSustainSeg);
     pinHandle(kPinEndSeg).setListText(kEndSegList);
-    m_envelope.end_stage = pinInt16(kPinEndSeg);
+    envelope.end_stage = pinInt16(kPinEndSeg);
     pinHandle(kPinSustainSeg).setListText(kSustainSegList);
-    m_envelope.invert = pinInt16(kPinInvert);
-    m_envelope.amp_mod = pinInt16(kPinAmpMod);
-    m_bkgdRgb = pinInt(kPinBkgdRgb);
-    m_textRgb = pinInt(kPinTextRgb);
-    m_lineRgb = pinInt(kPinLineRgb);
-    m_nodeRgb = pinInt(kPinNodeRgb);
+    envelope.invert = pinInt16(kPinInvert);
+    envelope.amp_mod = pinInt16(kPinAmpMod);
+    bkgd_rgb = pinInt(kPinBkgdRgb);
+    text_rgb = pinInt(kPinTextRgb);
+    line_rgb = pinInt(kPinLineRgb);
+    node_rgb = pinInt(kPinNodeRgb);
     // A restored zoom or scroll that cannot be used is mended as a host change would be.
     takeZoom(pinHandle(kPinHorizZoom).floatValue());
     takeScroll(pinHandle(kPinHorizScroll).floatValue());
     const std::string name = pinHandle(kPinFileName).text();
     if (!name.empty()) {
-        m_fileName = name;
+        file_name = name;
         resolvePath();
     } else {
-        m_fileName.clear();
+        file_name.clear();
     }
     syncNodesFromPin();
 }
 
 void GuiModule::readColourPins()
 {
-    m_bkgdRgb = pinInt(kPinBkgdRgb);
-    m_lineRgb = pinInt(kPinLineRgb);
-    m_textRgb = pinInt(kPinTextRgb);
-    m_nodeRgb = pinInt(kPinNodeRgb);
+    bkgd_rgb = pinInt(kPinBkgdRgb);
+    line_rgb = pinInt(kPinLineRgb);
+    text_rgb = pinInt(kPinTextRgb);
+    node_rgb = pinInt(kPinNodeRgb);
     updateTailColour();
     requestRedraw();
 }
 
-void GuiModule::updateTailColour() { m_tailRgb = tailColour(m_bkgdRgb, m_lineRgb, m_tailRgb); }
+void GuiModule::updateTailColour() { tail_rgb = tailColour(bkgd_rgb, line_rgb, tail_rgb); }
 
 void GuiModule::takeZoom(float zoom)
 {
     if (usableZoom(zoom)) {
-        m_horizZoom = zoom;
+        horiz_zoom = zoom;
         return;
     }
     // Zero, negative or not finite: the default zoom, and the pin says so too.
-    m_horizZoom = 1.0f;
-    pinHandle(kPinHorizZoom).setFloat(m_horizZoom);
+    horiz_zoom = 1.0f;
+    pinHandle(kPinHorizZoom).setFloat(horiz_zoom);
 }
 
 void GuiModule::takeScroll(float scroll)
 {
     if (std::isfinite(scroll)) {
-        m_horizScroll = scroll;
+        horiz_scroll = scroll;
         return;
     }
     // An infinite or NaN offset would leave no node on screen; start from the left.
-    m_horizScroll = 0.0f;
-    pinHandle(kPinHorizScroll).setFloat(m_horizScroll);
+    horiz_scroll = 0.0f;
+    pinHandle(kPinHorizScroll).setFloat(horiz_scroll);
 }
 
 void GuiModule::pinChanged(const se::GuiPinHandle& pin)
 {
     switch (pin.index()) {
     case kPinSustainSeg:
-        m_envelope.sustain_stage = static_cast<int16_t>(pin.intValue());
+        envelope.sustain_stage = static_cast<int16_t>(pin.intValue());
         requestRedraw();
         break;
     case kPinEndSeg:
-        m_envelope.end_stage = static_cast<int16_t>(pin.intValue());
+        envelope.end_stage = static_cast<int16_t>(pin.intValue());
         regenerateParameters();
         requestRedraw();
         break;
-    case kPinInvert: m_envelope.invert = static_cast<int16_t>(pin.intValue()); break;
-    case kPinAmpMod: m_envelope.amp_mod = static_cast<int16_t>(pin.intValue()); break;
+    case kPinInvert: envelope.invert = static_cast<int16_t>(pin.intValue()); break;
+    case kPinAmpMod: envelope.amp_mod = static_cast<int16_t>(pin.intValue()); break;
     case kPinNodes: syncNodesFromPin(); break;
     case kPinHorizZoom: takeZoom(pin.floatValue()); break;
     case kPinHorizScroll: takeScroll(pin.floatValue()); break;
@@ -152,28 +152,28 @@ void GuiModule::pinChanged(const se::GuiPinHandle& pin)
         break;
     case kPinFileName: {
         const std::string name = pin.text();
-        if (name != m_fileName) {
-            m_fileName = name;
+        if (name != file_name) {
+            file_name = name;
             resolvePath();
         }
         break;
     }
     case kPinBkgdRgb:
-        m_bkgdRgb = pin.intValue();
+        bkgd_rgb = pin.intValue();
         updateTailColour();
         requestRedraw();
         break;
     case kPinTextRgb:
-        m_textRgb = pin.intValue();
+        text_rgb = pin.intValue();
         requestRedraw();
         break;
     case kPinLineRgb:
-        m_lineRgb = pin.intValue();
+        line_rgb = pin.intValue();
         updateTailColour();
         requestRedraw();
         break;
     case kPinNodeRgb:
-        m_nodeRgb = pin.intValue();
+        node_rgb = pin.intValue();
         requestRedraw();
         break;
     default: break;
@@ -187,7 +187,7 @@ void GuiModule::audioMessage(int32_t identifier, int32_t byte_count, const void*
     if (!data || byte_count < static_cast<int32_t>(sizeof(float))) return;
     float rate;
     std::memcpy(&rate, data, sizeof rate);
-    if (std::isfinite(rate) && rate > 0.0f) m_sampleRate = rate;
+    if (std::isfinite(rate) && rate > 0.0f) sample_rate = rate;
 }
 
 void GuiModule::syncNodesFromPin()
@@ -198,42 +198,42 @@ void GuiModule::syncNodesFromPin()
         pinHandle(kPinNodes).setText(seed.c_str());
         return;
     }
-    if (m_sendingNodes) return;
+    if (sending_nodes) return;
     readNodes(pinHandle(kPinNodes).text());
     requestRedraw();
 }
 
 void GuiModule::readNodes(const std::string& text)
 {
-    if (readNodeText(text, m_envelope.node)) regenerateParameters();
+    if (readNodeText(text, envelope.node)) regenerateParameters();
 }
 
 void GuiModule::regenerateParameters()
 {
     std::array<NodePoint, kNodes> points;
-    for (size_t k = 0; k < points.size(); ++k) points[k] = {m_envelope.node[k].x, m_envelope.node[k].y};
-    const std::string text = writeParamsText(points, m_envelope.end_stage, m_sampleRate, &m_envelope.stage_level,
-                                             &m_envelope.stage_rate);
+    for (size_t k = 0; k < points.size(); ++k) points[k] = {envelope.node[k].x, envelope.node[k].y};
+    const std::string text = writeParamsText(points, envelope.end_stage, sample_rate, &envelope.stage_level,
+                                             &envelope.stage_rate);
     pinHandle(kPinEnvParams).setText(text.c_str());
 }
 
 void GuiModule::publishNodes()
 {
-    const std::string text = writeNodeText(m_envelope.node);
+    const std::string text = writeNodeText(envelope.node);
     regenerateParameters();
-    m_sendingNodes = true;
+    sending_nodes = true;
     pinHandle(kPinNodes).setText(text.c_str());
-    m_sendingNodes = false;
+    sending_nodes = false;
 }
 
 void GuiModule::resolvePath()
 {
-    copyBounded(m_fileTitle, m_fileName);
+    copyBounded(file_title, file_name);
     // The host may rewrite the name with the full path of the file to use.
     std::array<char16_t, kFilePathChars> wide{};
-    platform::ansiToWide(textOf(m_fileTitle), wide.data(), wide.size());
+    platform::ansiToWide(textOf(file_title), wide.data(), wide.size());
     callHost(HostResolveFileName, 0, static_cast<int32_t>(wide.size()), wide.data());
-    copyBounded(m_filePath, platform::wideToAnsi(wide.data(), wide.size()));
+    copyBounded(file_path, platform::wideToAnsi(wide.data(), wide.size()));
 }
 
 void GuiModule::loadEnvelope()

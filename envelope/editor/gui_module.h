@@ -57,13 +57,12 @@ public:
     // The node mapping for a drawing area, at the present zoom, scroll and sustain stage.
     ViewMapping mapping(int32_t width_px, int32_t height_px) const;
 
-    const EnvelopeRecord& envelope() const { return m_envelope; }
-    float sampleRate() const { return m_sampleRate; }
-    int32_t heldNode() const { return m_heldNode; }
-    float horizZoom() const { return m_horizZoom; }
-    float horizScroll() const { return m_horizScroll; }
-    int32_t tailRgb() const { return m_tailRgb; }
-    std::string_view filePath() const { return textOf(m_filePath); }
+    float sampleRate() const { return sample_rate; }
+    int32_t heldNode() const { return held_node; }
+    float horizZoom() const { return horiz_zoom; }
+    float horizScroll() const { return horiz_scroll; }
+    int32_t tailRgb() const { return tail_rgb; }
+    std::string_view filePath() const { return textOf(file_path); }
 
 private:
     // Node text -> nodes (regenerating the parameters when it is well formed).
@@ -92,27 +91,27 @@ private:
     int32_t pinInt(int32_t pin) { return pinHandle(pin).intValue(); }
     int16_t pinInt16(int32_t pin) { return static_cast<int16_t>(pinHandle(pin).intValue()); }
 
-    EnvelopeRecord m_envelope;
-    std::string m_fileName;                        // copy of pin "File Name"
-    std::array<char, kFileTitleChars> m_fileTitle;  // name without folder
-    std::array<char, kFilePathChars> m_filePath;    // full path; empty until resolved
-    float m_sampleRate = 44100.0f;                 // Hz, for the parameter text
-    int32_t m_heldNode = -1;     // 1 to 8 while a node is dragged
-    int32_t m_labelDrag = -1;    // 0 stage digit, 1 sustain digit
-    int32_t m_labelSteps = 0;    // steps of the label drag already applied
-    int32_t m_lastMouseX = 0, m_lastMouseY = 0;  // drag reference point
-    int32_t m_lastUpX = 0, m_lastUpY = 0;        // last release that triggered nothing
-    int32_t m_downX = 0, m_downY = 0;            // last press
-    int32_t m_cachedWidth = 100, m_cachedHeight = 100;  // area of the last node drag
-    float m_yUnitsPerPixel = 1.0f, m_xUnitsPerPixel = 1.0f;
-    float m_horizZoom = 1.0f;
-    float m_horizScroll = 0.0f;  // pixels
-    bool m_sendingNodes = false;
-    int32_t m_textRgb = 0xFFFFFF;
-    int32_t m_bkgdRgb = 0x272727;
-    int32_t m_lineRgb = 0xFFD200;
-    int32_t m_tailRgb = 0xFFE6C8;
-    int32_t m_nodeRgb = 0xFFFFFF;
+    EnvelopeRecord envelope;
+    std::string file_name;                            // copy of pin "File Name"
+    std::array<char, kFileTitleChars> file_title;     // name without folder
+    std::array<char, kFilePathChars> file_path;       // full path; empty until resolved
+    float sample_rate = 44100.0f;                     // Hz, for the parameter text
+    int32_t held_node = -1;                           // 1 to 8 while a node is dragged
+    int32_t label_drag = -1;                          // 0 stage digit, 1 sustain digit
+    int32_t label_steps = 0;                          // steps of the label drag already applied
+    int32_t last_mouse_x = 0, last_mouse_y = 0;       // drag reference point
+    int32_t last_up_x = 0, last_up_y = 0;             // last release that triggered nothing
+    int32_t down_x = 0, down_y = 0;                   // last press
+    int32_t cached_width = 100, cached_height = 100;  // area of the last node drag
+    float y_units_per_pixel = 1.0f, x_units_per_pixel = 1.0f;
+    float horiz_zoom = 1.0f;
+    float horiz_scroll = 0.0f;                        // pixels
+    bool sending_nodes = false;
+    int32_t text_rgb = 0xFFFFFF;
+    int32_t bkgd_rgb = 0x272727;
+    int32_t line_rgb = 0xFFD200;
+    int32_t tail_rgb = 0xFFE6C8;
+    int32_t node_rgb = 0xFFFFFF;
 };
 
 }  // namespace velmora
