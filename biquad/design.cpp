@@ -36,7 +36,7 @@ float volts_to_hz(const Tables& t, float sample)
     // Position 500·V + 5000. Beyond the table's ends (and for NaN) the end entries
     // hold: no voltage reads outside it or jumps with its fraction.
     const double position = sample * 5000.0 + 5000.0;
-    return static_cast<float>(interpolate(t.pitch.data(), Tables::kPitchEntries - 1, position));
+    return static_cast<float>(interpolate(t.pitch_table.data(), Tables::kPitchEntries - 1, position));
 }
 
 float volts_to_octaves(float sample)
@@ -51,7 +51,7 @@ float volts_to_db(const Tables& t, float sample)
     // Entries past 999 continue the function so that 10 V gives +30.1 dB; above
     // that the gain stops.
     const double position = sample * 1000.0;
-    return static_cast<float>(interpolate(t.level.data(), Tables::kLevelStored - 1, position));
+    return static_cast<float>(interpolate(t.level_table.data(), Tables::kLevelStored - 1, position));
 }
 
 }  // namespace biquad

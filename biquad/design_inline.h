@@ -45,7 +45,7 @@ inline float sinhLookup(const Tables& t, float q)
     const bool negative = q < 0.0f;
     float magnitude = negative ? -q : q;
     if (magnitude > kLargestSinhArgument) magnitude = kLargestSinhArgument;
-    const float value = interpolatef(t.sinh.data(), Tables::kSinhEntries - 1, magnitude * kSinhStepsPerUnit);
+    const float value = interpolatef(t.sinh_table.data(), Tables::kSinhEntries - 1, magnitude * kSinhStepsPerUnit);
     return negative ? -value : value;
 }
 
@@ -55,7 +55,7 @@ inline float gainFactor(const Tables& t, float gain_db)
 {
     if (gain_db != gain_db) return 1.0f;
     const float position = gain_db * 10.0f + (400.0f + static_cast<float>(Tables::kGainBelow));
-    return interpolatef(t.gain_storage.data(), Tables::kGainStored - 1, position);
+    return interpolatef(t.gain_factor_table.data(), Tables::kGainStored - 1, position);
 }
 
 inline void design(const Tables& t, const DesignRate& rate, int32_t filter_type, float frequency, float bandwidth,
@@ -68,8 +68,8 @@ inline void design(const Tables& t, const DesignRate& rate, int32_t filter_type,
 
     const float w0 = frequency * rate.radians_per_hz;
     const float sine_position = w0 * kSineStepsPerRadian;
-    const float s = interpolatef(t.sine.data(), Tables::kSineStored - 1, sine_position);
-    const float c = interpolatef(t.sine.data(), Tables::kSineStored - 1, sine_position + kQuarterPeriodSteps);
+    const float s = interpolatef(t.sine_table.data(), Tables::kSineStored - 1, sine_position);
+    const float c = interpolatef(t.sine_table.data(), Tables::kSineStored - 1, sine_position + kQuarterPeriodSteps);
 
     float alpha = 0.0f;
     if (s != 0.0f) {

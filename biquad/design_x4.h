@@ -71,8 +71,8 @@ inline Coefficients4 design4(const Tables& t, const DesignRate& rate, int32_t fi
 
     const __m128 w0 = _mm_mul_ps(frequency, _mm_set1_ps(rate.radians_per_hz));
     const __m128 sine_position = _mm_mul_ps(w0, _mm_set1_ps(kSineStepsPerRadian));
-    const __m128 s = interpolate4(t.sine.data(), Tables::kSineStored - 1, sine_position);
-    const __m128 c = interpolate4(t.sine.data(), Tables::kSineStored - 1,
+    const __m128 s = interpolate4(t.sine_table.data(), Tables::kSineStored - 1, sine_position);
+    const __m128 c = interpolate4(t.sine_table.data(), Tables::kSineStored - 1,
                                   _mm_add_ps(sine_position, _mm_set1_ps(kQuarterPeriodSteps)));
 
     // alpha = s · sinh(q), 0 where the sine is 0.
@@ -80,13 +80,13 @@ inline Coefficients4 design4(const Tables& t, const DesignRate& rate, int32_t fi
     __m128 q = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(kBandwidthFactor), bandwidth), w0), s);
     __m128 sinh_q;
     if (_mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(q, zero), _mm_cmple_ps(q, largest))) == 0xF) {
-        sinh_q = interpolate4(t.sinh.data(), Tables::kSinhEntries - 1, _mm_mul_ps(q, _mm_set1_ps(kSinhStepsPerUnit)));
+        sinh_q = interpolate4(t.sinh_table.data(), Tables::kSinhEntries - 1, _mm_mul_ps(q, _mm_set1_ps(kSinhStepsPerUnit)));
     } else {
         q = select(_mm_cmpgt_ps(q, largest), largest, q);
         const __m128 q_negative = _mm_cmplt_ps(q, zero);
         __m128 magnitude = select(q_negative, negate4(q), q);
         magnitude = select(_mm_cmpgt_ps(magnitude, largest), largest, magnitude);
-        sinh_q = interpolate4(t.sinh.data(), Tables::kSinhEntries - 1,
+        sinh_q = interpolate4(t.sinh_table.data(), Tables::kSinhEntries - 1,
                               _mm_mul_ps(magnitude, _mm_set1_ps(kSinhStepsPerUnit)));
         sinh_q = select(q_negative, negate4(sinh_q), sinh_q);
     }
@@ -101,7 +101,7 @@ inline Coefficients4 design4(const Tables& t, const DesignRate& rate, int32_t fi
         } else {
             const __m128 position = _mm_add_ps(_mm_mul_ps(gain, _mm_set1_ps(10.0f)),
                                                _mm_set1_ps(400.0f + static_cast<float>(Tables::kGainBelow)));
-            const __m128 factor = interpolate4(t.gain_storage.data(), Tables::kGainStored - 1, position);
+            const __m128 factor = interpolate4(t.gain_factor_table.data(), Tables::kGainStored - 1, position);
             A = select(_mm_cmpunord_ps(gain, gain), one, factor);
         }
     }

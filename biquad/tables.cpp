@@ -15,19 +15,19 @@ void buildTables(Tables& t, float nyquist_hz)
     for (int32_t k = 0; k < Tables::kPitchEntries; ++k) {
         const double e = (k - 5000) * 0.002 - 5.0;
         const float hz = static_cast<float>(440.0 * std::pow(2.0, e));
-        t.pitch[static_cast<size_t>(k)] = hz < pitch_limit ? hz : pitch_limit;
+        t.pitch_table[static_cast<size_t>(k)] = hz < pitch_limit ? hz : pitch_limit;
     }
-    t.level[0] = -40.0f;
+    t.level_table[0] = -40.0f;
     for (int32_t k = 1; k < Tables::kLevelStored; ++k) {
         const double db = std::log10(k * 0.002) * 20.0 * 5.0;
-        t.level[static_cast<size_t>(k)] = db > -40.0 ? static_cast<float>(db) : -40.0f;
+        t.level_table[static_cast<size_t>(k)] = db > -40.0 ? static_cast<float>(db) : -40.0f;
     }
     for (int32_t k = 0; k < Tables::kSineStored; ++k)
-        t.sine[static_cast<size_t>(k)] = static_cast<float>(std::sin(k / 100.0));
+        t.sine_table[static_cast<size_t>(k)] = static_cast<float>(std::sin(k / 100.0));
     for (int32_t k = 0; k < Tables::kSinhEntries; ++k)
-        t.sinh[static_cast<size_t>(k)] = static_cast<float>(std::sinh(k / 10.0));
+        t.sinh_table[static_cast<size_t>(k)] = static_cast<float>(std::sinh(k / 10.0));
     for (int32_t k = -Tables::kGainBelow; k < Tables::kGainStored - Tables::kGainBelow; ++k)
-        t.gain_storage[static_cast<size_t>(k + Tables::kGainBelow)] =
+        t.gain_factor_table[static_cast<size_t>(k + Tables::kGainBelow)] =
             static_cast<float>(std::pow(10.0, (k - 400) * 0.0025));
 }
 

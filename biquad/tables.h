@@ -25,13 +25,13 @@ struct Tables {
     static constexpr int32_t kGainStored = kGainBelow + 1600 + 1;   // entries -800 .. 1600
 
     float nyquist_hz = 0.0f;                    // the pitch clamp is 0.99 of this
-    std::array<float, kPitchEntries> pitch{};   // hertz for a volts position
-    std::array<float, kLevelStored> level{};    // decibels for a volts position
-    std::array<float, kSineStored> sine{};      // sin(k / 100)
-    std::array<float, kSinhEntries> sinh{};     // sinh(k / 10)
-    std::array<float, kGainStored> gain_storage{};  // gain entry k lives at k + kGainBelow
+    std::array<float, kPitchEntries> pitch_table{};   // hertz for a volts position
+    std::array<float, kLevelStored> level_table{};    // decibels for a volts position
+    std::array<float, kSineStored> sine_table{};      // sin(k / 100)
+    std::array<float, kSinhEntries> sinh_table{};     // sinh(k / 10)
+    std::array<float, kGainStored> gain_factor_table{};  // gain entry k lives at k + kGainBelow
 
-    float gain_factor(int32_t k) const { return gain_storage[static_cast<size_t>(k + kGainBelow)]; }
+    float gain_factor(int32_t k) const { return gain_factor_table[static_cast<size_t>(k + kGainBelow)]; }
 };
 
 // Fills every table for a sample rate whose Nyquist frequency is `nyquist_hz`.

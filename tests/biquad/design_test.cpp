@@ -45,36 +45,36 @@ bool finite(const Coefficients& k)
 TEST(Tables, NamedEntries)
 {
     const auto t = tablesFor(kRate);
-    EXPECT_FLOAT_EQ(t->pitch[5000], 13.75f);
-    EXPECT_FLOAT_EQ(t->pitch[5500], 27.5f);
-    EXPECT_FLOAT_EQ(t->pitch[7500], 440.0f);
-    EXPECT_FLOAT_EQ(t->pitch[0], static_cast<float>(440.0 * std::pow(2.0, -15.0)));
-    EXPECT_EQ(t->level[0], -40.0f);
-    EXPECT_EQ(t->level[199], -40.0f);
-    EXPECT_NEAR(t->level[200], -39.794f, 1e-3f);
-    EXPECT_GT(t->level[200], -40.0f);
-    EXPECT_FLOAT_EQ(t->level[500], 0.0f);
+    EXPECT_FLOAT_EQ(t->pitch_table[5000], 13.75f);
+    EXPECT_FLOAT_EQ(t->pitch_table[5500], 27.5f);
+    EXPECT_FLOAT_EQ(t->pitch_table[7500], 440.0f);
+    EXPECT_FLOAT_EQ(t->pitch_table[0], static_cast<float>(440.0 * std::pow(2.0, -15.0)));
+    EXPECT_EQ(t->level_table[0], -40.0f);
+    EXPECT_EQ(t->level_table[199], -40.0f);
+    EXPECT_NEAR(t->level_table[200], -39.794f, 1e-3f);
+    EXPECT_GT(t->level_table[200], -40.0f);
+    EXPECT_FLOAT_EQ(t->level_table[500], 0.0f);
     EXPECT_EQ(t->gain_factor(400), 1.0f);
     EXPECT_FLOAT_EQ(t->gain_factor(0), 0.1f);      // -40 dB: 10^-1
     EXPECT_FLOAT_EQ(t->gain_factor(799), static_cast<float>(std::pow(10.0, 399 * 0.0025)));
-    for (int k : {0, 1, 157, 314, 470}) EXPECT_FLOAT_EQ(t->sine[static_cast<size_t>(k)], static_cast<float>(std::sin(k / 100.0))) << k;
-    for (int k : {0, 1, 10, 850, 869}) EXPECT_FLOAT_EQ(t->sinh[static_cast<size_t>(k)], static_cast<float>(std::sinh(k / 10.0))) << k;
+    for (int k : {0, 1, 157, 314, 470}) EXPECT_FLOAT_EQ(t->sine_table[static_cast<size_t>(k)], static_cast<float>(std::sin(k / 100.0))) << k;
+    for (int k : {0, 1, 10, 850, 869}) EXPECT_FLOAT_EQ(t->sinh_table[static_cast<size_t>(k)], static_cast<float>(std::sinh(k / 10.0))) << k;
 }
 
 TEST(Tables, PitchStopsAtNinetyNinePercentOfNyquist)
 {
     const auto t = tablesFor(kRate);
-    EXPECT_EQ(t->pitch[Tables::kPitchEntries - 1], 0.99f * 22050.0f);
+    EXPECT_EQ(t->pitch_table[Tables::kPitchEntries - 1], 0.99f * 22050.0f);
     // Below the clamp every 500 entries double the pitch.
-    EXPECT_FLOAT_EQ(t->pitch[9000], 2.0f * t->pitch[8500]);
+    EXPECT_FLOAT_EQ(t->pitch_table[9000], 2.0f * t->pitch_table[8500]);
 }
 
 TEST(Tables, ExtraEntriesContinueTheFunctions)
 {
     const auto t = tablesFor(kRate);
     for (int k = Tables::kSineEntries; k < Tables::kSineStored; ++k)
-        EXPECT_FLOAT_EQ(t->sine[static_cast<size_t>(k)], static_cast<float>(std::sin(k / 100.0))) << k;
-    EXPECT_NEAR(t->level[1000], 100.0 * std::log10(2.0), 1e-4);
+        EXPECT_FLOAT_EQ(t->sine_table[static_cast<size_t>(k)], static_cast<float>(std::sin(k / 100.0))) << k;
+    EXPECT_NEAR(t->level_table[1000], 100.0 * std::log10(2.0), 1e-4);
     EXPECT_FLOAT_EQ(t->gain_factor(-800), 1e-3f);  // -120 dB
     EXPECT_FLOAT_EQ(t->gain_factor(1600), 1e3f);   // +120 dB
 }
@@ -84,11 +84,11 @@ TEST(Tables, OneSetPerSampleRateSharedAndUnchangedByOtherRates)
     const auto a = tablesFor(44100.0f);
     const auto b = tablesFor(44100.0f);
     EXPECT_EQ(a.get(), b.get());
-    const float clamp44 = a->pitch[Tables::kPitchEntries - 1];
+    const float clamp44 = a->pitch_table[Tables::kPitchEntries - 1];
     const auto c = tablesFor(48000.0f);
     EXPECT_NE(a.get(), c.get());
-    EXPECT_EQ(c->pitch[Tables::kPitchEntries - 1], 0.99f * 24000.0f);
-    EXPECT_EQ(a->pitch[Tables::kPitchEntries - 1], clamp44);
+    EXPECT_EQ(c->pitch_table[Tables::kPitchEntries - 1], 0.99f * 24000.0f);
+    EXPECT_EQ(a->pitch_table[Tables::kPitchEntries - 1], clamp44);
 }
 
 // Every designed type against the cookbook, at frequencies around the corner.
@@ -276,7 +276,7 @@ TEST(Volts, FrequencyIsOneVoltPerOctaveFromFourFortyAtFiveVolts)
     for (float v : {1.1f, 2.0f, 1e6f, std::numeric_limits<float>::infinity()})
         EXPECT_EQ(volts_to_hz(*t, v), 0.99f * 22050.0f) << v;
     for (float v : {-1.5f, -1e9f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
-        EXPECT_EQ(volts_to_hz(*t, v), t->pitch[0]) << v;
+        EXPECT_EQ(volts_to_hz(*t, v), t->pitch_table[0]) << v;
 }
 
 TEST(Volts, BandwidthFallsFromTwentyOctavesAtZeroVolts)
@@ -301,7 +301,7 @@ TEST(Volts, GainIsHundredTimesLogOfVoltsOverFive)
     for (float v : {0.0f, -3.0f, 1.0f}) EXPECT_EQ(volts_to_db(*t, v / 10.0f), -40.0f) << v;
     EXPECT_NEAR(volts_to_db(*t, 0.199f), -40.0f, 1e-4f);  // 1.99 V
     EXPECT_EQ(volts_to_db(*t, std::numeric_limits<float>::quiet_NaN()), -40.0f);
-    EXPECT_EQ(volts_to_db(*t, 1e9f), t->level[Tables::kLevelStored - 1]);
+    EXPECT_EQ(volts_to_db(*t, 1e9f), t->level_table[Tables::kLevelStored - 1]);
 }
 
 }  // namespace
