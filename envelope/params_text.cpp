@@ -136,13 +136,25 @@ int32_t parseLeadingInt(std::string_view text)
     return magnitude >= limit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(magnitude);
 }
 
+float narrowToFloat(double value)
+{
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    // Halfway between the largest float and the next power of two: from here on the
+    // value rounds to infinity.
+    constexpr double kOverflow = 0x1.ffffffp+127;
+    const double magnitude = std::fabs(value);
+    if (!(magnitude > kLargest)) return static_cast<float>(value);  // in range, or NaN
+    const float limit = magnitude < kOverflow ? std::numeric_limits<float>::max() : HUGE_VALF;
+    return value < 0 ? -limit : limit;
+}
+
 void readParamsText(std::string_view text, StageTables& tables)
 {
     size_t p = 0;
     for (int i = 0; i < kStages; ++i) {
         const size_t first = text.find(',', p);
         if (first == std::string_view::npos) return;
-        tables.stage_level[i] = static_cast<float>(parseLeadingDouble(text.substr(p, first - p)));
+        tables.stage_level[i] = narrowToFloat(parseLeadingDouble(text.substr(p, first - p)));
         const size_t second = text.find(',', first + 1);
         if (second == std::string_view::npos) return;
         const std::string_view value = text.substr(first + 1, second - first - 1);
@@ -150,7 +162,7 @@ void readParamsText(std::string_view text, StageTables& tables)
             tables.stage_rate[i] = 0.0f;
             tables.hold_count[i] = parseLeadingInt(value);
         } else {
-            tables.stage_rate[i] = static_cast<float>(parseLeadingDouble(value));
+            tables.stage_rate[i] = narrowToFloat(parseLeadingDouble(value));
         }
         p = second + 1;
     }
@@ -185,8 +197,8 @@ std::string writeParamsText(const std::array<NodePoint, kNodes>& nodes, int end_
             dy = static_cast<double>(nodes[s].y) - nodes[s + 1].y;
             rate = dx == 0.0 ? 0.0 : (dy / dx) / sr;
         }
-        const float level32 = static_cast<float>(level);
-        const float rate32 = static_cast<float>(rate);
+        const float level32 = narrowToFloat(level);
+        const float rate32 = narrowToFloat(rate);
         if (levels) (*levels)[s] = level32;
         if (rates) (*rates)[s] = rate32;
         text += formatParamFloat(level32);

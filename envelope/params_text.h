@@ -23,6 +23,10 @@ std::string formatParamFloat(double value);
 double parseLeadingDouble(std::string_view text);
 int32_t parseLeadingInt(std::string_view text);
 
+// A double rounded to the nearest float as IEEE conversion does, including to
+// infinity beyond the float range, without the undefined behaviour of a plain cast.
+float narrowToFloat(double value);
+
 struct StageTables {
     std::array<float, kStages> stage_level;  // 0.0 bottom to 1.0 top
     std::array<float, kStages> stage_rate;   // per sample; 0 marks a flat stage

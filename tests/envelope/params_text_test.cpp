@@ -201,3 +201,27 @@ TEST(ParamsTextWriting, HugeTimesStayInsideThirtyTwoBits)
     const std::string text = writeParamsText(nodes, 7, 44100.0f);
     EXPECT_NE(text.find(",2147483647,"), std::string::npos) << text;
 }
+
+TEST(ParamValueReading, ValuesBeyondTheFloatRangeRoundAsTheConversionDoes)
+{
+    EXPECT_EQ(narrowToFloat(1e300), HUGE_VALF);
+    EXPECT_EQ(narrowToFloat(-1e300), -HUGE_VALF);
+    EXPECT_EQ(narrowToFloat(3.4028235e38), std::numeric_limits<float>::max());  // just above the largest float
+    EXPECT_EQ(narrowToFloat(0.1), 0.1f);
+    EXPECT_TRUE(std::isnan(narrowToFloat(std::nan(""))));
+
+    StageTables tables{};
+    readParamsText("1e300,-1e300,", tables);
+    EXPECT_EQ(tables.stage_level[0], HUGE_VALF);
+    EXPECT_EQ(tables.stage_rate[0], -HUGE_VALF);
+}
+
+TEST(ParamsTextWriting, RatesBeyondTheFloatRangeAreWrittenAsInfinite)
+{
+    auto nodes = defaultNodes();
+    nodes[1] = {1e-44f, 0.0f};  // a rise over almost no time
+    std::array<float, kStages> rates{};
+    const std::string text = writeParamsText(nodes, 0, 44100.0f, nullptr, &rates);
+    EXPECT_EQ(rates[0], HUGE_VALF);
+    EXPECT_EQ(text.substr(0, text.find(',', 3) + 1), "1.,inf,");
+}
