@@ -18,7 +18,7 @@ extern "C" {
 #endif
 
 #if defined(_WIN32)
-#define SE_EXPORT __declspec(dllexport)
+#define SE_EXPORT __attribute__((dllexport))
 #else
 #define SE_EXPORT __attribute__((visibility("default")))
 #endif

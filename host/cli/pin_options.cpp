@@ -37,15 +37,15 @@ PinValue valueFor(const AudioHost& host, const Setting& setting)
 
 }  // namespace
 
-std::unique_ptr<Source> sourceFromText(const std::string& spec, double sample_rate)
+std::unique_ptr<Source> sourceFromText(const std::string& description, double sample_rate)
 {
     std::string error;
-    if (spec.rfind("file:", 0) == 0) {
+    if (description.rfind("file:", 0) == 0) {
         std::vector<float> samples;
-        if (!readAudioFile(spec.substr(5), samples, nullptr, &error)) throw CommandError(error);
+        if (!readAudioFile(description.substr(5), samples, nullptr, &error)) throw CommandError(error);
         return makeSamples(std::move(samples));
     }
-    auto source = parseSource(spec, sample_rate, &error);
+    auto source = parseSource(description, sample_rate, &error);
     if (!source) throw CommandError(error);
     return source;
 }

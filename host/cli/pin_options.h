@@ -14,7 +14,7 @@ void applyPinOptions(AudioHost& host, const std::vector<std::string>& settings,
                      const std::vector<std::string>& changes);
 
 // A source for an audio input: as parseSource, plus "file:PATH".
-std::unique_ptr<Source> sourceFromText(const std::string& spec, double sample_rate);
+std::unique_ptr<Source> sourceFromText(const std::string& description, double sample_rate);
 
 // The declared number of the named output pin, or of the first audio output.
 int chooseOutputPin(const AudioHost& host, const std::string& name);

@@ -218,10 +218,10 @@ std::unique_ptr<Source> makeSweep(double f0, double f1, int64_t frames, float am
 std::unique_ptr<Source> makeImpulse(int64_t at, float amplitude) { return std::make_unique<Impulse>(at, amplitude); }
 std::unique_ptr<Source> makeSamples(std::vector<float> samples) { return std::make_unique<Samples>(std::move(samples)); }
 
-bool parseEdges(std::string_view spec, double sample_rate, std::vector<std::pair<int64_t, float>>& edges,
+bool parseEdges(std::string_view description, double sample_rate, std::vector<std::pair<int64_t, float>>& edges,
                 std::string* error)
 {
-    for (std::string_view pair : split(spec, ',')) {
+    for (std::string_view pair : split(description, ',')) {
         const auto fields = split(pair, ':');
         double seconds = 0, value = 0;
         if (fields.size() != 2 || !number(fields[0], seconds) || !number(fields[1], value) || seconds < 0) {
@@ -233,15 +233,15 @@ bool parseEdges(std::string_view spec, double sample_rate, std::vector<std::pair
     return true;
 }
 
-std::unique_ptr<Source> parseSource(std::string_view spec, double sample_rate, std::string* error)
+std::unique_ptr<Source> parseSource(std::string_view description, double sample_rate, std::string* error)
 {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Source> {
-        if (error) *error = "bad source \"" + std::string(spec) + "\": " + why;
+        if (error) *error = "bad source \"" + std::string(description) + "\": " + why;
         return nullptr;
     };
-    const size_t colon = spec.find(':');
-    const std::string_view kind = spec.substr(0, colon);
-    const std::string_view rest = colon == std::string_view::npos ? std::string_view() : spec.substr(colon + 1);
+    const size_t colon = description.find(':');
+    const std::string_view kind = description.substr(0, colon);
+    const std::string_view rest = colon == std::string_view::npos ? std::string_view() : description.substr(colon + 1);
     std::vector<double> args;
     auto numbers = [&](size_t least, size_t most) {
         if (rest.empty()) return least == 0;
@@ -254,7 +254,7 @@ std::unique_ptr<Source> parseSource(std::string_view spec, double sample_rate, s
     };
 
     double constant = 0;
-    if (number(spec, constant)) return makeConstant(static_cast<float>(constant));
+    if (number(description, constant)) return makeConstant(static_cast<float>(constant));
     if (kind == "gate") {
         std::vector<std::pair<int64_t, float>> edges;
         if (!parseEdges(rest, sample_rate, edges, error)) return nullptr;

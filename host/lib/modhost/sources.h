@@ -47,10 +47,10 @@ std::unique_ptr<Source> makeSamples(std::vector<float> samples);
 //   "sweep:F0:F1:SECONDS[:AMP]"   logarithmic sweep
 //   "impulse[:SECONDS[:AMP]]"     one sample
 // Files ("file:PATH") are opened by the caller, which has the audio-file reader.
-std::unique_ptr<Source> parseSource(std::string_view spec, double sample_rate, std::string* error);
+std::unique_ptr<Source> parseSource(std::string_view description, double sample_rate, std::string* error);
 
 // "0:1,0.5:0" (seconds:value pairs) as edges in frames.
-bool parseEdges(std::string_view spec, double sample_rate,
+bool parseEdges(std::string_view description, double sample_rate,
                 std::vector<std::pair<int64_t, float>>& edges, std::string* error);
 
 }  // namespace modhost
