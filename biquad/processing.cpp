@@ -120,6 +120,8 @@ void Module::runFast(int32_t start, int32_t count, bool volts)
     // sample of the call); the changed samples are designed four at a time.
     constexpr int32_t kChunk = 32;
     alignas(16) float a0[kChunk], a1[kChunk], a2[kChunk], b1[kChunk], b2[kChunk];
+    // Sample j of the chunk filters with the coefficients in force.
+    auto keep = [&](int32_t j) { a0[j] = c.a0, a1[j] = c.a1, a2[j] = c.a2, b1[j] = c.b1, b2[j] = c.b2; };
     for (int32_t chunk = start; chunk < start + count; chunk += kChunk) {
         const int32_t n = std::min(kChunk, start + count - chunk);
         bool any_in_chunk = false;
@@ -139,8 +141,7 @@ void Module::runFast(int32_t start, int32_t count, bool volts)
                 lf = freq[k + last], lb = bw[k + last], lg = gain[k + last];
             }
             if (!changed || !designable) {
-                for (int32_t l = 0; l < lanes; ++l)
-                    a0[j + l] = c.a0, a1[j + l] = c.a1, a2[j + l] = c.a2, b1[j + l] = c.b1, b2[j + l] = c.b2;
+                for (int32_t l = 0; l < lanes; ++l) keep(j + l);
                 continue;
             }
             __m128 hz, octaves, db;
@@ -174,7 +175,7 @@ void Module::runFast(int32_t start, int32_t count, bool volts)
                 if (changed & (1 << l))
                     c = {a0[j + l], a1[j + l], a2[j + l], b1[j + l], b2[j + l]};
                 else
-                    a0[j + l] = c.a0, a1[j + l] = c.a1, a2[j + l] = c.a2, b1[j + l] = c.b1, b2[j + l] = c.b2;
+                    keep(j + l);
             }
         }
         if (!any_in_chunk) {
