@@ -11,11 +11,16 @@ class Module : public se::SEModule_base {
 public:
     Module(HostCallback callback, void* host_handle);
 
+    // Processing side, between stretches: parses "EnvParams" when it changed, then
+    // chooses the routine and reports the output's status.
     void pinStatusChanged(se::SEPin* pin) override;
+    // Dispatcher opcode 0: the main routine, the pin slots, cleared stages, and the
+    // sample rate sent to the editor.
     void open() override;
     bool pinProperties(int32_t index, PinProperties* properties) override;
 
-    // Processing side: the main routine and the one used while silent.
+    // Processing side: the main routine and the one used while silent. Without a gate
+    // or an output buffer (a host that gave fewer pin slots) a call does nothing.
     void process_envelope(int32_t start, int32_t count);
     void process_idle(int32_t start, int32_t count);
 
@@ -24,13 +29,22 @@ public:
     static constexpr int32_t kParamsPin = 6;
 
 private:
+    // The rule for one sample: gate sample g at offset k of the call; answers the
+    // output sample.
+    float step(float g, int32_t k);
     void selectRoutine();
-    template <bool Inverted>
-    void run(int32_t start, int32_t count);
-    template <bool Inverted>
-    int32_t steadyRun(const float* gate, float* out, int32_t k, int32_t count, float& lvl, int32_t& hold,
-                      int32_t current_stage, int32_t sustain) const;
     void switchTo(ProcessFn routine) { setProcessFunction(routine); }
+    void switchToIdle();
+    // The sample clock at offset k of the call; the 32-bit time wraps.
+    int32_t clockAt(int32_t k) const;
+
+    // The fast layer (fast_runs.cpp): the same samples as `step`, faster, for runs of
+    // samples whose outcome is known ahead. Each answers how many samples from k it
+    // produced, 0 when it cannot take the sample at k.
+    int32_t fastRun(const float* gate, float* out, int32_t k, int32_t count);
+    template <bool Inverted>
+    int32_t steadyRun(const float* gate, float* out, int32_t k, int32_t count);
+    int32_t idleRun(const float* gate, float* out, int32_t k, int32_t count);
 
     StageTables m_tables;         // stage_level, stage_rate, hold_count
     int32_t hold_counter = 0;     // samples left in the current flat stage
@@ -52,5 +66,25 @@ private:
     int32_t bkgd_rgb = 0, text_rgb = 0, line_rgb = 0, node_rgb = 0;  // pins 13..16
     float horiz_zoom = 0.0f, horiz_scroll = 0.0f;                    // pins 8, 9
 };
+
+// The host may put any 16-bit value on the stage pins; the tables have eight entries.
+// An end stage outside 0..7 is taken as the nearest stage, and a sustain stage
+// outside 0..7 as none, which is what the editor's "None" item sends.
+inline int32_t effectiveEndStage(int16_t end_stage)
+{
+    return end_stage < 0 ? 0 : (end_stage > kStages - 1 ? kStages - 1 : end_stage);
+}
+
+inline int32_t effectiveSustainStage(int16_t sustain_stage)
+{
+    return (sustain_stage >= 0 && sustain_stage < kStages) ? sustain_stage : kStages;
+}
+
+// Counters run down for as long as the envelope runs or idles; they stop at their
+// floor rather than wrap, since only their sign is ever looked at.
+inline int32_t countDown(int32_t counter, int32_t n = 1)
+{
+    return counter < INT32_MIN + n ? INT32_MIN : counter - n;
+}
 
 }  // namespace velmora

@@ -1,0 +1,91 @@
+// The fast layer of the generator: runs of samples whose outcome the per-sample rule
+// fixes ahead of time, produced without going through it sample by sample. Its only
+// claim is the same samples, the same host calls and the same state as `step`; the
+// differential test against a plain reading of the rule holds it to that.
+#include "module.h"
+
+namespace velmora {
+
+int32_t Module::fastRun(const float* gate, float* out, int32_t k, int32_t count)
+{
+    if (!running) return idleRun(gate, out, k, count);
+    // A running sample after a high gate is neither a start nor a release while the
+    // gate stays above zero.
+    if (!(prev_gate > 0.0f)) return 0;
+    return invert != 0 ? steadyRun<true>(gate, out, k, count) : steadyRun<false>(gate, out, k, count);
+}
+
+// Running, gate high: samples on which the stage neither completes nor changes (or,
+// on the sustain stage, completes in place).
+template <bool Inverted>
+int32_t Module::steadyRun(const float* gate, float* out, int32_t k, int32_t count)
+{
+    auto shown = [](float v) { return Inverted ? 1.0f - v : v; };
+    const int32_t s = stage;
+    const float r = m_tables.stage_rate[s];
+    const float target = m_tables.stage_level[s];
+    float lvl = level;
+    int32_t j = k;
+    if (s == effectiveSustainStage(sustain_stage)) {
+        if (r == 0.0f) {
+            // A flat sustain stage never completes: the level takes its zero rate.
+            // Adding it is no no-op: -0 plus +0 is +0.
+            for (; j < count && gate[j] > 0.0f; ++j) {
+                out[j] = shown(lvl);
+                lvl += r;
+            }
+        } else {
+            // A rate stage that has reached its level completes in place on every sample:
+            // the level is set to the target and takes a zero increment.
+            const bool reached = r > 0.0f ? lvl >= target : lvl <= target;
+            if (!reached) return 0;
+            for (; j < count && gate[j] > 0.0f; ++j) out[j] = shown(target);
+            if (j > k) lvl = target + 0.0f;
+        }
+    } else if (r > 0.0f) {
+        for (; j < count && gate[j] > 0.0f && lvl < target; ++j) {
+            out[j] = shown(lvl);
+            lvl += r;
+        }
+    } else if (r < 0.0f) {
+        for (; j < count && gate[j] > 0.0f && lvl > target; ++j) {
+            out[j] = shown(lvl);
+            lvl += r;
+        }
+    } else if (r == 0.0f) {
+        // A flat stage completes on the sample that takes its counter below 0.
+        const int32_t hold = hold_counter;
+        for (; j < count && gate[j] > 0.0f && hold > j - k; ++j) {
+            out[j] = shown(lvl);
+            lvl += r;
+        }
+    }
+    const int32_t n = j - k;
+    if (n == 0) return 0;
+    level = lvl;
+    prev_gate = gate[j - 1];
+    hold_counter = countDown(hold_counter, n);
+    return n;
+}
+
+// Not running: samples up to the next start or release all show the same level.
+int32_t Module::idleRun(const float* gate, float* out, int32_t k, int32_t count)
+{
+    float prev = prev_gate;
+    int32_t j = k;
+    for (; j < count; ++j) {
+        const float g = gate[j];
+        if (prev > 0.0f ? g == 0.0f : g > 0.0f) break;
+        prev = g;
+    }
+    const int32_t n = j - k;
+    if (n == 0) return 0;
+    if (amp_mod == 0) level = 0.0f;
+    for (int32_t i = k; i < j; ++i) out[i] = level;
+    prev_gate = prev;
+    idle_countdown = countDown(idle_countdown, n);
+    if (idle_countdown <= 0) switchToIdle();
+    return n;
+}
+
+}  // namespace velmora
