@@ -1,29 +1,12 @@
 #include "params_text.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <limits>
 
 namespace velmora {
 namespace {
-
-bool isCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-std::string_view skipSpace(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size() && isCSpace(text[i])) ++i;
-    return text.substr(i);
-}
 
 // Removes trailing zeros of a digit string but keeps at least one digit.
 std::string_view trimZeros(std::string_view digits)
@@ -86,68 +69,6 @@ std::string formatParamFloat(double value)
     return out;
 }
 
-double parseLeadingDouble(std::string_view text)
-{
-    text = skipSpace(text);
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    double value = 0.0;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
-        (isHexDigit(text[2]) || (text[2] == '.' && text.size() > 3 && isHexDigit(text[3])))) {
-        auto r = std::from_chars(text.data() + 2, text.data() + text.size(), value,
-                                 std::chars_format::hex);
-        if (r.ec == std::errc::result_out_of_range) value = HUGE_VAL;
-    } else if (!text.empty() && text[0] != '+' && text[0] != '-') {
-        auto r = std::from_chars(text.data(), text.data() + text.size(), value,
-                                 std::chars_format::general);
-        if (r.ec == std::errc::result_out_of_range) {
-            // atof gives HUGE_VAL on overflow and 0 (or the nearest subnormal) on underflow;
-            // tell the two apart by the exponent sign.
-            std::string_view rest = text.substr(0, static_cast<size_t>(r.ptr - text.data()));
-            const size_t e = rest.find_first_of("eE");
-            const bool tiny = e != std::string_view::npos && e + 1 < rest.size() && rest[e + 1] == '-';
-            value = tiny ? 0.0 : HUGE_VAL;
-        } else if (r.ec != std::errc()) {
-            value = 0.0;
-        }
-    }
-    return negative ? -value : value;
-}
-
-int32_t parseLeadingInt(std::string_view text)
-{
-    text = skipSpace(text);
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    int64_t magnitude = 0;
-    constexpr int64_t limit = int64_t{1} << 31;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        magnitude = magnitude * 10 + (c - '0');
-        if (magnitude > limit) magnitude = limit;  // saturate, keep scanning digits
-    }
-    if (negative) return static_cast<int32_t>(-magnitude);
-    return magnitude >= limit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(magnitude);
-}
-
-float narrowToFloat(double value)
-{
-    constexpr double kLargest = std::numeric_limits<float>::max();
-    // Halfway between the largest float and the next power of two: from here on the
-    // value rounds to infinity.
-    constexpr double kOverflow = 0x1.ffffffp+127;
-    const double magnitude = std::fabs(value);
-    if (!(magnitude > kLargest)) return static_cast<float>(value);  // in range, or NaN
-    const float limit = magnitude < kOverflow ? std::numeric_limits<float>::max() : HUGE_VALF;
-    return value < 0 ? -limit : limit;
-}
-
 void readParamsText(std::string_view text, StageTables& tables)
 {
     size_t p = 0;
@@ -198,7 +119,10 @@ std::string writeParamsText(const std::array<NodePoint, kNodes>& nodes, int end_
             rate = dx == 0.0 ? 0.0 : (dy / dx) / sr;
         }
         const float level32 = narrowToFloat(level);
-        const float rate32 = narrowToFloat(rate);
+        // A stage of almost no duration would have a rate beyond the float range; it is
+        // written as the largest float, so the text never carries "inf", which the
+        // editor could not have meant and the engine would ramp with for ever.
+        const float rate32 = narrowToFloat(std::clamp(rate, -double{FLT_MAX}, double{FLT_MAX}));
         if (levels) (*levels)[s] = level32;
         if (rates) (*rates)[s] = rate32;
         text += formatParamFloat(level32);

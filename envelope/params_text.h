@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "c_number.h"
+
 namespace velmora {
 
 constexpr int kStages = 8;
@@ -16,16 +18,6 @@ constexpr int kNodes = kStages + 1;
 // (and for 0), otherwise "d.ddde-ddd"; trailing zeros dropped, the point kept.
 // Independent of the platform's printf and of the process locale.
 std::string formatParamFloat(double value);
-
-// C-library atof and atoi semantics in the "C" locale, without undefined behaviour:
-// white space skipped, longest valid prefix, 0 when there is none; an integer too
-// large for 32 bits saturates.
-double parseLeadingDouble(std::string_view text);
-int32_t parseLeadingInt(std::string_view text);
-
-// A double rounded to the nearest float as IEEE conversion does, including to
-// infinity beyond the float range, without the undefined behaviour of a plain cast.
-float narrowToFloat(double value);
 
 struct StageTables {
     std::array<float, kStages> stage_level;  // 0.0 bottom to 1.0 top

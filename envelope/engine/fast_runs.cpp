@@ -37,7 +37,7 @@ int32_t Module::steadyRun(const float* gate, float* out, int32_t k, int32_t coun
         } else {
             // A rate stage that has reached its level completes in place on every sample:
             // the level is set to the target and takes a zero increment.
-            const bool reached = r > 0.0f ? lvl >= target : lvl <= target;
+            const bool reached = (r > 0.0f && lvl >= target) || (r < 0.0f && lvl <= target);
             if (!reached) return 0;
             for (; j < count && gate[j] > 0.0f; ++j) out[j] = shown(target);
             if (j > k) lvl = target + 0.0f;

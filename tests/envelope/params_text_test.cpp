@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -45,28 +46,6 @@ TEST(ParamFloatFormat, SingleFloatValuesReadBackToTheSameFloat)
     }
 }
 
-TEST(ParamValueReading, FollowsAtofAndAtoi)
-{
-    EXPECT_EQ(parseLeadingDouble("  0.5xyz"), 0.5);
-    EXPECT_EQ(parseLeadingDouble("abc"), 0.0);
-    EXPECT_EQ(parseLeadingDouble(""), 0.0);
-    EXPECT_EQ(parseLeadingDouble("-2.5e-004"), -2.5e-4);
-    EXPECT_EQ(parseLeadingDouble("+3"), 3.0);
-    EXPECT_EQ(parseLeadingDouble("0x10"), 16.0);
-    EXPECT_EQ(parseLeadingDouble("1e999"), HUGE_VAL);
-    EXPECT_EQ(parseLeadingDouble("-1e999"), -HUGE_VAL);
-    EXPECT_EQ(parseLeadingDouble("1e-999"), 0.0);
-    EXPECT_TRUE(std::isinf(parseLeadingDouble("inf")));
-    EXPECT_TRUE(std::isnan(parseLeadingDouble("nan")));
-    EXPECT_EQ(parseLeadingDouble("--1"), 0.0);
-
-    EXPECT_EQ(parseLeadingInt("200"), 200);
-    EXPECT_EQ(parseLeadingInt(" -17abc"), -17);
-    EXPECT_EQ(parseLeadingInt("2.5e-004"), 2);
-    EXPECT_EQ(parseLeadingInt("x"), 0);
-    EXPECT_EQ(parseLeadingInt("99999999999999999999"), std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(parseLeadingInt("-99999999999999999999"), std::numeric_limits<int32_t>::min());
-}
 
 class ParamsTextReading : public ::testing::Test {
 protected:
@@ -216,12 +195,20 @@ TEST(ParamValueReading, ValuesBeyondTheFloatRangeRoundAsTheConversionDoes)
     EXPECT_EQ(tables.stage_rate[0], -HUGE_VALF);
 }
 
-TEST(ParamsTextWriting, RatesBeyondTheFloatRangeAreWrittenAsInfinite)
+TEST(ParamsTextWriting, RatesBeyondTheFloatRangeAreWrittenAsTheLargestFloat)
 {
-    auto nodes = defaultNodes();
-    nodes[1] = {1e-44f, 0.0f};  // a rise over almost no time
-    std::array<float, kStages> rates{};
-    const std::string text = writeParamsText(nodes, 0, 44100.0f, nullptr, &rates);
-    EXPECT_EQ(rates[0], HUGE_VALF);
-    EXPECT_EQ(text.substr(0, text.find(',', 3) + 1), "1.,inf,");
+    // Finite nodes never make a token the reader's grammar lacks: a rise or fall over
+    // almost no time is the steepest finite rate, and reads back as that rate.
+    for (const float dy : {100.0f, -100.0f}) {
+        auto nodes = defaultNodes();
+        nodes[1] = {1.4e-44f, 100.0f - dy};
+        std::array<float, kStages> rates{};
+        const std::string text = writeParamsText(nodes, 0, 44100.0f, nullptr, &rates);
+        EXPECT_EQ(rates[0], dy > 0 ? FLT_MAX : -FLT_MAX);
+        EXPECT_EQ(text.substr(0, text.find(',', text.find(',') + 1) + 1),
+                  dy > 0 ? "1.,3.402823e+038," : "-1.,-3.402823e+038,");
+        StageTables tables{};
+        readParamsText(text, tables);
+        EXPECT_TRUE(std::isfinite(tables.stage_rate[0]));
+    }
 }
