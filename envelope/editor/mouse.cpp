@@ -121,7 +121,7 @@ void GuiModule::labelDrag(se::Point point)
         const int64_t e = envelope.end_stage + d;
         if (e < kStages && e >= 0 && (e > sustain || sustain == kNoSustain))
             envelope.end_stage = static_cast<int16_t>(e);
-        const int32_t before = pinInt(kPinEndSeg);
+        const int16_t before = pinInt16(kPinEndSeg);
         if (envelope.end_stage > before) {
             auto& nodes = envelope.node;
             for (int c = 1; c <= std::min(envelope.end_stage + 1, kLastNode); ++c) {

@@ -39,10 +39,10 @@ public:
     {
     }
 
-    // Pixels per time unit (10 ms) and per level unit; the products are taken in
-    // double precision and kept as floats.
-    float xScale() const { return static_cast<float>(m_width * 0.01 * m_zoom); }
-    float yScale() const { return static_cast<float>(m_height * 0.01); }
+    // Pixels per time unit (10 ms) and per level unit, products in single precision:
+    // 60 pixels give 0.59999996 per unit, not 0.6, and the node boxes follow.
+    float xScale() const { return static_cast<float>(m_width) * 0.01f * m_zoom; }
+    float yScale() const { return static_cast<float>(m_height) * 0.01f; }
     // The sustain gap: 30 % of the width whatever the zoom, in pixels and in time units.
     int32_t sustainGapPx() const { return truncToInt(m_width * 30 * 0.01); }
     float sustainGapTimeUnits() const { return 30.0f / m_zoom; }

@@ -2,7 +2,6 @@
 // prints the pins it leaves behind and can render the edited module at once.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,20 +31,6 @@ struct EditOptions {
     double seconds = 1.0;
     bool log = false;
 };
-
-std::vector<std::string> readLines(const std::string& path)
-{
-    std::ifstream in(path);
-    if (!in) throw CommandError("cannot read " + path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#') continue;
-        lines.push_back(line.substr(start));
-    }
-    return lines;
-}
 
 void restorePins(EditorInstance& editor, const std::vector<std::string>& settings)
 {
@@ -92,24 +77,19 @@ void printLog(const EditorInstance& editor)
 
 void runEdit(const EditOptions& options)
 {
+    AudioSession session = openAudioSession(options.library, options.rate, options.block);
+    auto* audio = dynamic_cast<ModuleInstance*>(session.host.get());
+    if (!audio) throw CommandError(options.library + " has no editor (it uses the legacy interface)");
     std::string error;
-    auto library = PluginLibrary::load(options.library, &error);
-    if (!library) throw CommandError(error);
-    auto audio = ModuleInstance::create(*library, &error);
-    if (!audio) throw CommandError(error);
-    audio->setSampleRate(static_cast<float>(options.rate));
-    audio->setBlockSize(options.block);
-    auto editor = EditorInstance::create(*library, *audio, &error);
+    auto editor = EditorInstance::create(*session.library, *audio, &error);
     if (!editor) throw CommandError(error);
 
-    int width = 0, height = 0;
-    char tail = 0;
-    if (std::sscanf(options.size.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width < 0 || height < 0)
-        throw CommandError("bad window size \"" + options.size + "\" (want WIDTHxHEIGHT)");
+    int32_t width = 0, height = 0;
+    parseSize(options.size, width, height);
     editor->setWindowSize(width, height);
 
     std::vector<std::string> settings;
-    if (!options.patch.empty()) settings = readLines(options.patch);
+    if (!options.patch.empty()) settings = readScriptLines(options.patch, "patch");
     settings.insert(settings.end(), options.pins.begin(), options.pins.end());
     restorePins(*editor, settings);
     const bool restored = options.restored || !options.patch.empty();
@@ -118,7 +98,7 @@ void runEdit(const EditOptions& options)
     editor->initialise(restored);
 
     std::vector<std::string> gestures;
-    if (!options.script.empty()) gestures = readLines(options.script);
+    if (!options.script.empty()) gestures = readScriptLines(options.script, "script");
     gestures.insert(gestures.end(), options.gestures.begin(), options.gestures.end());
     for (const std::string& gesture : gestures) {
         if (!runGesture(*editor, gesture, &error)) throw CommandError(error);
@@ -154,13 +134,13 @@ void addEditCommand(CLI::App& app)
                         "press X,Y [FLAGS] | move X,Y [FLAGS] | release X,Y [FLAGS] | click X,Y [FLAGS] | "
                         "drag node N by DX,DY [FLAGS] | set NAME=VALUE; FLAGS: left+right+shift+ctrl or a number");
     command->add_option("--script", options->script, "file of gestures, one a line (run before --gesture ones)");
-    command->add_option("--rate", options->rate, "sample rate in Hz")->check(CLI::Range(1.0, 1.0e6));
+    command->add_option("--rate", options->rate, "sample rate in Hz")->check(finiteRange(1.0, 1.0e6));
     command->add_option("--block", options->block, "block size in frames")->check(CLI::Range(1, 1 << 20));
     command->add_flag("--log", options->log, "print every request the editor made");
     command->add_option("--render", options->render, "after editing, render the first audio output to this WAV file");
     command->add_option("--csv", options->csv, "after editing, render to this text file, frame,value per line");
     command->add_option("--gate", options->gate, "edges of pin \"Gate\" for the render as SECONDS:VALUE,...");
-    command->add_option("--duration", options->seconds, "seconds to render")->check(CLI::Range(0.0, 3600.0));
+    command->add_option("--duration", options->seconds, "seconds to render")->check(finiteRange(0.0, 3600.0));
     command->callback([options] { runEdit(*options); });
 }
 

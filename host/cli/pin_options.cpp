@@ -1,6 +1,7 @@
 #include "pin_options.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "commands.h"
 #include "modhost/audio_io.h"
@@ -65,13 +66,15 @@ void applyPinOptions(AudioHost& host, const std::vector<std::string>& settings, 
     for (const std::string& text : changes) {
         const size_t colon = text.find(':');
         double seconds = -1;
-        if (colon != std::string::npos) std::from_chars(text.data(), text.data() + colon, seconds);
-        if (colon == std::string::npos || !(seconds >= 0))
-            throw CommandError("bad pin change \"" + text + "\" (want SECONDS:NAME=VALUE)");
+        const char* end = text.data() + (colon == std::string::npos ? 0 : colon);
+        const auto parsed = std::from_chars(text.data(), end, seconds);
+        if (colon == std::string::npos || parsed.ec != std::errc() || parsed.ptr != end || !(seconds >= 0) ||
+            !(seconds <= kLongestSeconds))
+            throw CommandError("bad pin change \"" + text + "\" (want SECONDS:NAME=VALUE, SECONDS from 0 to 1e7)");
         const Setting setting = splitSetting(host, text.substr(colon + 1));
         if (host.pins()[static_cast<size_t>(setting.pin)].data_type == PinAudio)
             throw CommandError("pin changes at a time are for non-audio pins; use a source for \"" + text + "\"");
-        host.schedulePinValue(static_cast<int64_t>(seconds * host.sampleRate() + 0.5), setting.pin, valueFor(host, setting));
+        host.schedulePinValue(std::llround(seconds * host.sampleRate()), setting.pin, valueFor(host, setting));
     }
 }
 

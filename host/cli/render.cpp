@@ -29,13 +29,9 @@ struct RenderOptions {
 
 void runRender(const RenderOptions& options)
 {
+    AudioSession session = openAudioSession(options.library, options.rate, options.block);
+    AudioHost* host = session.host.get();
     std::string error;
-    auto library = PluginLibrary::load(options.library, &error);
-    if (!library) throw CommandError(error);
-    auto host = createAudioHost(*library, &error);
-    if (!host) throw CommandError(error);
-    host->setSampleRate(static_cast<float>(options.rate));
-    host->setBlockSize(options.block);
 
     std::vector<std::string> pins = options.pins;
     if (!options.gate.empty()) pins.push_back("Gate=gate:" + options.gate);
@@ -78,9 +74,9 @@ void addRenderCommand(CLI::App& app)
                         "noise:SEED[:AMP], sine:HZ[:AMP], sweep:F0:F1:S[:AMP], impulse[:S[:AMP]], file:PATH");
     command->add_option("--set", options->changes, "SECONDS:NAME=VALUE, a pin change at a later time");
     command->add_option("--gate", options->gate, "edges of pin \"Gate\" as SECONDS:VALUE,...");
-    command->add_option("--rate", options->rate, "sample rate in Hz")->check(CLI::Range(1.0, 1.0e6));
+    command->add_option("--rate", options->rate, "sample rate in Hz")->check(finiteRange(1.0, 1.0e6));
     command->add_option("--block", options->block, "block size in frames")->check(CLI::Range(1, 1 << 20));
-    command->add_option("--duration", options->seconds, "seconds to render")->check(CLI::Range(0.0, 3600.0));
+    command->add_option("--duration", options->seconds, "seconds to render")->check(finiteRange(0.0, 3600.0));
     command->add_option("--output", options->output_pin, "output pin to write (default: the first audio output)");
     command->add_option("--wav", options->wav, "32-bit float WAV file to write");
     command->add_option("--csv", options->csv, "text file to write, frame,value per line");

@@ -99,7 +99,7 @@ void addResponseCommand(CLI::App& app)
     command->add_option("--pin", options->pins,
                         "NAME=VALUE; parameter pins of audio type take a source in their stream units "
                         "(a constant, ramp:A:B:S, ...)");
-    command->add_option("--rate", options->rate, "sample rate in Hz")->check(CLI::Range(1.0, 1.0e6));
+    command->add_option("--rate", options->rate, "sample rate in Hz")->check(finiteRange(1.0, 1.0e6));
     command->add_option("--block", options->block, "block size in frames")->check(CLI::Range(1, 1 << 20));
     auto* points = command->add_option("--points", options->points, "number of log-spaced frequencies")
                        ->check(CLI::Range(1, 100000));

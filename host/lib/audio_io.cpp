@@ -34,9 +34,11 @@ bool writeWavFloat(const std::string& path, const std::vector<float>& samples, i
     if (!file) return fail(error, "cannot write " + path + ": " + sf_strerror(nullptr));
     // Keep the samples as they are: no clipping or normalisation of float data.
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
-    const sf_count_t written = sf_writef_float(file.get(), samples.data(), static_cast<sf_count_t>(samples.size()));
-    if (written != static_cast<sf_count_t>(samples.size())) return fail(error, "short write to " + path);
-    return true;
+    if (!samples.empty()) {
+        const sf_count_t written = sf_writef_float(file.get(), samples.data(), static_cast<sf_count_t>(samples.size()));
+        if (written != static_cast<sf_count_t>(samples.size())) return fail(error, "short write to " + path);
+    }
+    return sf_close(file.release()) == 0 || fail(error, "write error on " + path);
 }
 
 bool readAudioFile(const std::string& path, std::vector<float>& samples, int* sample_rate, std::string* error)
@@ -53,22 +55,31 @@ bool readAudioFile(const std::string& path, std::vector<float>& samples, int* sa
     return true;
 }
 
+// Closes the file and says whether everything written reached it: a full disk shows
+// only when the buffered rest is flushed.
+bool finish(std::unique_ptr<FILE, FileCloser>& file, const std::string& path, std::string* error)
+{
+    const bool written = std::ferror(file.get()) == 0;
+    const bool closed = std::fclose(file.release()) == 0;
+    return (written && closed) || fail(error, "write error on " + path);
+}
+
 bool writeCsv(const std::string& path, const std::vector<float>& samples, std::string* error)
 {
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "w"));
     if (!file) return fail(error, "cannot write " + path);
     std::fprintf(file.get(), "frame,value\n");
     for (size_t i = 0; i < samples.size(); ++i) std::fprintf(file.get(), "%zu,%.9g\n", i, samples[i]);
-    return std::ferror(file.get()) == 0 || fail(error, "write error on " + path);
+    return finish(file, path, error);
 }
 
 bool writeRawFloat(const std::string& path, const std::vector<float>& samples, std::string* error)
 {
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) return fail(error, "cannot write " + path);
-    if (std::fwrite(samples.data(), sizeof(float), samples.size(), file.get()) != samples.size())
+    if (!samples.empty() && std::fwrite(samples.data(), sizeof(float), samples.size(), file.get()) != samples.size())
         return fail(error, "short write to " + path);
-    return true;
+    return finish(file, path, error);
 }
 
 }  // namespace modhost

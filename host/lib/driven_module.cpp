@@ -27,7 +27,9 @@ PinInfo DrivenModule::pinFromProperties(int32_t declared, int32_t slot, const Pi
 
 void DrivenModule::addPin(PinInfo pin)
 {
-    m_values.push_back(defaultPinValue(pin));
+    // A pin without a declared default keeps what the module's constructor put in its
+    // variable ("Sustain Seg" 2, "End Seg" 3), as a host that reads it first would.
+    m_values.push_back(pin.has_default || pin.data_type == PinAudio ? defaultPinValue(pin) : readPinVariable(pin));
     m_variableText.emplace_back();
     m_sources.emplace_back();
     m_outputs.emplace_back();
@@ -112,6 +114,16 @@ se_answer DrivenModule::reportStatus(int32_t slot, int32_t status, void* time)
 {
     m_statusReports.push_back({slot, status, static_cast<int32_t>(reinterpret_cast<intptr_t>(time))});
     return 0;
+}
+
+void DrivenModule::honourSleepRequest()
+{
+    if (!m_sleepRequested) return;
+    for (const PinInfo& pin : m_pins) {
+        const auto& source = m_sources[static_cast<size_t>(pin.declared)];
+        if (pin.slot >= 0 && pin.direction != PinOutput && source && source->streaming()) return;
+    }
+    m_asleep = true;
 }
 
 std::vector<DrivenModule::Pending> DrivenModule::takeDue(int64_t t0, int64_t t1)

@@ -43,8 +43,7 @@ std::unique_ptr<EditorInstance> EditorInstance::create(const PluginLibrary& libr
     instance->registerRecord(record);
     EditorInstance* editor = instance.get();
     audio.setEditorSink([editor](const EditorMessage& message) {
-        editor->sendMessage(message.identifier, static_cast<int32_t>(message.data.size()),
-                            message.data.empty() ? nullptr : message.data.data());
+        if (editor->m_initialised) editor->deliver(message);
     });
     return instance;
 }
@@ -66,7 +65,19 @@ se_answer EditorInstance::dispatch(int32_t opcode, int32_t index, int32_t value,
     return answer;
 }
 
-void EditorInstance::initialise(bool restored) { dispatch(EditorInitialise, restored ? 1 : 0); }
+void EditorInstance::initialise(bool restored)
+{
+    dispatch(EditorInitialise, restored ? 1 : 0);
+    if (m_initialised) return;
+    m_initialised = true;
+    for (const EditorMessage& message : m_audio.editorMessages()) deliver(message);
+}
+
+void EditorInstance::deliver(const EditorMessage& message)
+{
+    sendMessage(message.identifier, static_cast<int32_t>(message.data.size()),
+                message.data.empty() ? nullptr : message.data.data());
+}
 
 void EditorInstance::setWindowSize(int32_t width_px, int32_t height_px) { m_window = {width_px, height_px}; }
 

@@ -1,9 +1,13 @@
 #include "modhost/editor_script.h"
 
+#include <climits>
+
 #include <charconv>
 #include <cmath>
 #include <sstream>
 #include <vector>
+
+#include "modhost/velmora_gestures.h"
 
 namespace modhost {
 namespace {
@@ -44,47 +48,7 @@ bool parseFlags(const std::string& text, int32_t& flags)
     return true;
 }
 
-// Node text groups "(x,y)" in text units: x in 100 ms, y from 0 bottom to 10 top.
-bool nodeFromText(const std::string& text, int node, double& x_units, double& y_units)
-{
-    size_t at = 0;
-    for (int k = 0;; ++k) {
-        const size_t open = text.find('(', at);
-        const size_t close = text.find(')', at);
-        if (open == std::string::npos || close == std::string::npos || close < open) return false;
-        if (k == node) {
-            std::istringstream in(text.substr(open + 1, close - open - 1));
-            in.imbue(std::locale::classic());
-            char comma = 0;
-            double tx = 0, ty = 0;
-            if (!(in >> tx >> comma >> ty) || comma != ',') return false;
-            x_units = tx * 10.0;
-            y_units = (10.0 - ty) * 10.0;
-            return true;
-        }
-        at = close + 1;
-    }
-}
-
 }  // namespace
-
-bool envelopeNodePixel(const EditorInstance& editor, int node, int32_t& x, int32_t& y)
-{
-    const int nodes = editor.findPin("nodes"), zoom_pin = editor.findPin("Horiz Zoom"),
-              scroll_pin = editor.findPin("Horiz Scroll Offset"), sustain_pin = editor.findPin("Sustain Seg");
-    if (nodes < 0 || zoom_pin < 0 || scroll_pin < 0 || sustain_pin < 0) return false;
-    double t = 0, v = 0;
-    if (!nodeFromText(editor.pinValue(nodes).text, node, t, v)) return false;
-    const double zoom = editor.pinValue(zoom_pin).real > 0 ? editor.pinValue(zoom_pin).real : 1.0;
-    const double scroll = editor.pinValue(scroll_pin).real;
-    const int16_t sustain = static_cast<int16_t>(editor.pinValue(sustain_pin).integer);
-    // Nodes after the sustain stage sit 30 % of the width further right.
-    if (node > sustain + 1) t += 30.0 / zoom;
-    const WindowInfo& window = editor.window();
-    x = static_cast<int32_t>(std::lround(t * window.width * 0.01 * zoom - scroll));
-    y = static_cast<int32_t>(std::lround(v * window.height * 0.01));
-    return true;
-}
 
 bool runGesture(EditorInstance& editor, std::string_view line, std::string* error)
 {
@@ -114,10 +78,14 @@ bool runGesture(EditorInstance& editor, std::string_view line, std::string* erro
             !toInt(w[5], dy) || (w.size() > 6 && !parseFlags(w[6], flags)) || w.size() > 7)
             return fail("want drag node N by DX,DY [FLAGS]");
         int32_t x = 0, y = 0;
-        if (node < 1 || node > 8 || !envelopeNodePixel(editor, node, x, y)) return fail("no such node on the pins");
+        std::string why;
+        if (!velmora::nodePressPoint(editor, node, x, y, &why)) return fail(why);
+        const int64_t to_x = int64_t{x} + dx, to_y = int64_t{y} + dy;
+        if (to_x < INT32_MIN || to_x > INT32_MAX || to_y < INT32_MIN || to_y > INT32_MAX)
+            return fail("the drag ends outside the 32-bit pixel range");
         editor.mouseDown(x, y, flags);
-        editor.mouseMove(x + dx, y + dy, flags);
-        editor.mouseUp(x + dx, y + dy, flags);
+        editor.mouseMove(static_cast<int32_t>(to_x), static_cast<int32_t>(to_y), flags);
+        editor.mouseUp(static_cast<int32_t>(to_x), static_cast<int32_t>(to_y), flags);
         return true;
     }
     if (verb != "press" && verb != "move" && verb != "release" && verb != "click")

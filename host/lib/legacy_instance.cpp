@@ -153,7 +153,7 @@ void LegacyInstance::produceBlock(int64_t t0, int32_t n, const std::vector<Pendi
     }
     process(0, n);
     rememberOutputs(0, n);
-    if (m_sleepRequested) m_asleep = true;
+    honourSleepRequest();
 }
 
 se_answer LegacyInstance::onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float)

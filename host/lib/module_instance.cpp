@@ -143,7 +143,7 @@ void ModuleInstance::processStretch(int32_t offset, int32_t frames)
     ++m_stats.process_calls;
     if (m_process) m_process(m_record->object, offset, frames);
     rememberOutputs(offset, frames);
-    if (m_sleepRequested) m_asleep = true;
+    honourSleepRequest();
 }
 
 void ModuleInstance::produceBlock(int64_t t0, int32_t n, const std::vector<Pending>& due)

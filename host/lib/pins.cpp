@@ -156,6 +156,23 @@ void writePinVariable(const PinInfo& pin, const PinValue& value)
     }
 }
 
+PinValue readPinVariable(const PinInfo& pin)
+{
+    PinValue value;
+    if (!pin.variable) return value;
+    switch (pin.data_type) {
+    case PinEnum: value.integer = *static_cast<const int16_t*>(pin.variable); break;
+    case PinBool: value.integer = *static_cast<const uint8_t*>(pin.variable) != 0; break;
+    case PinInt: value.integer = *static_cast<const int32_t*>(pin.variable); break;
+    case PinFloat: value.real = *static_cast<const float*>(pin.variable); break;
+    case PinText:
+        if (const char* text = *static_cast<const char* const*>(pin.variable)) value.text = text;
+        break;
+    default: break;  // audio variables hold buffer addresses
+    }
+    return value;
+}
+
 int findPinByName(const std::vector<PinInfo>& pins, std::string_view name)
 {
     for (const PinInfo& pin : pins) {

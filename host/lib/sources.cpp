@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
+#include <cfloat>
+
+#include "modhost/portable_math.h"
 
 namespace modhost {
 namespace {
@@ -101,18 +103,19 @@ private:
 
 class Sine final : public Source {
 public:
-    Sine(double hz, float amplitude, double sample_rate)
-        : m_step(2.0 * std::numbers::pi * hz / sample_rate), m_amplitude(amplitude) {}
+    Sine(double hz, float amplitude, double sample_rate) : m_hz(hz), m_rate(sample_rate), m_amplitude(amplitude) {}
     bool streaming() const override { return true; }
     void fill(int64_t t0, float* out, int32_t n) override
     {
-        for (int32_t i = 0; i < n; ++i)
-            out[i] = static_cast<float>(m_amplitude * std::sin(m_step * static_cast<double>(t0 + i)));
+        for (int32_t i = 0; i < n; ++i) {
+            const double turns = m_hz * static_cast<double>(t0 + i) / m_rate;
+            out[i] = static_cast<float>(m_amplitude * portable::sinTurns(turns));
+        }
     }
     std::string describe() const override { return "sine"; }
 
 private:
-    double m_step;
+    double m_hz, m_rate;
     float m_amplitude;
 };
 
@@ -120,7 +123,7 @@ class Sweep final : public Source {
 public:
     Sweep(double f0, double f1, int64_t frames, float amplitude, double sample_rate)
         : m_f0(f0), m_frames(std::max<int64_t>(frames, 1)), m_amplitude(amplitude), m_rate(sample_rate),
-          m_k(std::log(f1 / f0))
+          m_k(portable::log(f1 / f0))
     {
     }
     bool streaming() const override { return true; }
@@ -129,10 +132,9 @@ public:
         for (int32_t i = 0; i < n; ++i) {
             const double t = static_cast<double>(std::min<int64_t>(t0 + i, m_frames)) / m_rate;
             const double duration = static_cast<double>(m_frames) / m_rate;
-            // Phase of an exponential chirp: 2π f0 T/k (e^(k t/T) - 1).
-            const double phase = m_k == 0.0 ? 2.0 * std::numbers::pi * m_f0 * t
-                                            : 2.0 * std::numbers::pi * m_f0 * duration / m_k * (std::exp(m_k * t / duration) - 1.0);
-            out[i] = static_cast<float>(m_amplitude * std::sin(phase));
+            // Phase of an exponential chirp, in turns: f0 T/k (e^(k t/T) - 1).
+            const double turns = m_k == 0.0 ? m_f0 * t : m_f0 * duration / m_k * (portable::exp(m_k * t / duration) - 1.0);
+            out[i] = static_cast<float>(m_amplitude * portable::sinTurns(turns));
         }
     }
     std::string describe() const override { return "logarithmic sweep"; }
@@ -196,6 +198,12 @@ bool number(std::string_view s, double& out)
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
 }
 
+// A sample value or amplitude: a number that fits a float.
+bool sampleValue(double v) { return std::fabs(v) <= FLT_MAX; }
+bool time(double seconds) { return seconds >= 0.0 && seconds <= kLongestSeconds; }
+// Frequencies far beyond any sample rate still give finite phases.
+constexpr double kHighestHz = 1e9;
+
 int64_t framesOf(double seconds, double sample_rate) { return std::llround(seconds * sample_rate); }
 
 }  // namespace
@@ -224,8 +232,9 @@ bool parseEdges(std::string_view description, double sample_rate, std::vector<st
     for (std::string_view pair : split(description, ',')) {
         const auto fields = split(pair, ':');
         double seconds = 0, value = 0;
-        if (fields.size() != 2 || !number(fields[0], seconds) || !number(fields[1], value) || seconds < 0) {
-            if (error) *error = "bad gate edge \"" + std::string(pair) + "\" (want SECONDS:VALUE)";
+        if (fields.size() != 2 || !number(fields[0], seconds) || !number(fields[1], value) || !time(seconds) ||
+            !sampleValue(value)) {
+            if (error) *error = "bad gate edge \"" + std::string(pair) + "\" (want SECONDS:VALUE, SECONDS from 0 to 1e7)";
             return false;
         }
         edges.emplace_back(framesOf(seconds, sample_rate), static_cast<float>(value));
@@ -254,31 +263,40 @@ std::unique_ptr<Source> parseSource(std::string_view description, double sample_
     };
 
     double constant = 0;
-    if (number(description, constant)) return makeConstant(static_cast<float>(constant));
+    if (number(description, constant)) {
+        if (!sampleValue(constant)) return fail("beyond the float range");
+        return makeConstant(static_cast<float>(constant));
+    }
     if (kind == "gate") {
         std::vector<std::pair<int64_t, float>> edges;
         if (!parseEdges(rest, sample_rate, edges, error)) return nullptr;
         return makeEdges(0.0f, std::move(edges));
     }
     if (kind == "ramp") {
-        if (!numbers(3, 3)) return fail("want ramp:FROM:TO:SECONDS");
+        if (!numbers(3, 3) || !sampleValue(args[0]) || !sampleValue(args[1]) || !time(args[2]))
+            return fail("want ramp:FROM:TO:SECONDS");
         return makeRamp(static_cast<float>(args[0]), static_cast<float>(args[1]), framesOf(args[2], sample_rate));
     }
     if (kind == "noise") {
-        if (!numbers(1, 2) || args[0] < 0 || args[0] > 4294967295.0) return fail("want noise:SEED[:AMPLITUDE]");
+        if (!numbers(1, 2) || args[0] < 0 || args[0] > 4294967295.0 || (args.size() > 1 && !sampleValue(args[1])))
+            return fail("want noise:SEED[:AMPLITUDE]");
         return makeNoise(static_cast<uint32_t>(args[0]), static_cast<float>(args.size() > 1 ? args[1] : 1.0));
     }
     if (kind == "sine") {
-        if (!numbers(1, 2)) return fail("want sine:HZ[:AMPLITUDE]");
+        if (!numbers(1, 2) || std::fabs(args[0]) > kHighestHz || (args.size() > 1 && !sampleValue(args[1])))
+            return fail("want sine:HZ[:AMPLITUDE], HZ up to 1e9");
         return makeSine(args[0], static_cast<float>(args.size() > 1 ? args[1] : 1.0), sample_rate);
     }
     if (kind == "sweep") {
-        if (!numbers(3, 4) || args[0] <= 0 || args[1] <= 0) return fail("want sweep:F0:F1:SECONDS[:AMPLITUDE]");
+        if (!numbers(3, 4) || !(args[0] > 0 && args[0] <= kHighestHz) || !(args[1] > 0 && args[1] <= kHighestHz) ||
+            !time(args[2]) || (args.size() > 3 && !sampleValue(args[3])))
+            return fail("want sweep:F0:F1:SECONDS[:AMPLITUDE], F0 and F1 from above 0 to 1e9");
         return makeSweep(args[0], args[1], framesOf(args[2], sample_rate),
                          static_cast<float>(args.size() > 3 ? args[3] : 1.0), sample_rate);
     }
     if (kind == "impulse") {
-        if (!numbers(0, 2)) return fail("want impulse[:SECONDS[:AMPLITUDE]]");
+        if (!numbers(0, 2) || (!args.empty() && !time(args[0])) || (args.size() > 1 && !sampleValue(args[1])))
+            return fail("want impulse[:SECONDS[:AMPLITUDE]]");
         return makeImpulse(args.empty() ? 0 : framesOf(args[0], sample_rate),
                            static_cast<float>(args.size() > 1 ? args[1] : 1.0));
     }

@@ -128,7 +128,12 @@ TEST_F(EditorHost, RestoredViewThatCannotBeUsedIsMendedAndWrittenBack)
 
 TEST_F(EditorHost, EngineOpenMessageSetsTheRateOfTheNextParameters)
 {
+    // The engine opens first, but its message reaches the editor after initialise, which
+    // has already regenerated at the construction rate; the next regeneration follows
+    // the engine.
     start(false, {}, 96000.0f);
+    EXPECT_EQ(text("EnvParams"), repeated("0.,4410,", 8));
+    set("End Seg", "7");
     EXPECT_EQ(text("EnvParams"), repeated("0.,9600,", 8));
 }
 

@@ -61,6 +61,9 @@ protected:
     void holdOutputs(int32_t offset, int32_t frames);
     void rememberOutputs(int32_t offset, int32_t frames);
     se_answer reportStatus(int32_t slot, int32_t status, void* time);
+    // After a process call that asked to sleep: the host stops calling the module,
+    // unless one of its inputs streams, for then the input may wake it at any sample.
+    void honourSleepRequest();
 
     std::vector<PinInfo> m_pins;
     std::vector<PinValue> m_values;                  // per declared pin

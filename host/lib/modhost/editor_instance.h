@@ -29,7 +29,9 @@ public:
                                                   std::string* error);
     ~EditorInstance() override;
 
-    // Editor dispatcher opcode 0: restored for a patch whose pin values are kept.
+    // Editor dispatcher opcode 0: restored for a patch whose pin values are kept. The
+    // audio module's messages reach the editor only from here on, as a host that keeps
+    // the order of the lifecycle delivers them; those sent before follow at once.
     void initialise(bool restored);
 
     // The drawing area handed with mouse (and paint) calls.
@@ -66,6 +68,7 @@ private:
     explicit EditorInstance(ModuleInstance& audio) : m_audio(audio) {}
     bool validPin(int32_t declared) const { return declared >= 0 && static_cast<size_t>(declared) < pins().size(); }
     void storeAndEcho(int declared, const PinValue& value);
+    void deliver(const EditorMessage& message);
     void mouse(int32_t opcode, int32_t x, int32_t y, int32_t flags);
     se_answer resolveFileName(int32_t capacity, void* buffer, std::string& resolved);
 
@@ -76,6 +79,7 @@ private:
     std::string m_answerText;  // the text answered to opcode 7, valid until the next
     int64_t m_redraws = 0;
     bool m_captured = false;
+    bool m_initialised = false;
     int m_echoDepth = 0;
     std::string m_fileDirectory;
 };

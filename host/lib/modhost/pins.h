@@ -45,6 +45,9 @@ PinValue defaultPinValue(const PinInfo& pin);
 
 // Writes a stored value into the module variable the pin declared.
 void writePinVariable(const PinInfo& pin, const PinValue& value);
+// The value the module's own variable holds, for a pin that declares no default: the
+// host keeps the module's value rather than writing one of its own.
+PinValue readPinVariable(const PinInfo& pin);
 
 // The value of an Enum list item: "Amp,Mod" counts from 0, "1=0,None=8" gives the number
 // after "=".

@@ -9,6 +9,10 @@
 
 namespace modhost {
 
+// The longest time a source or a change may name, in seconds: far beyond any render, and
+// small enough that every time converts to a frame count exactly at any sample rate.
+inline constexpr double kLongestSeconds = 1e7;
+
 class Source {
 public:
     virtual ~Source() = default;
