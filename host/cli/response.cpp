@@ -15,6 +15,9 @@
 namespace modhost::cli {
 namespace {
 
+// Samples times frequencies: the work of the measurement, about a second at most.
+constexpr double kLargestWork = double(1 << 28);
+
 struct ResponseOptions {
     std::string library;
     std::vector<std::string> pins;
@@ -51,13 +54,8 @@ std::vector<double> chosenFrequencies(const ResponseOptions& options)
 
 void runResponse(const ResponseOptions& options)
 {
-    std::string error;
-    auto library = PluginLibrary::load(options.library, &error);
-    if (!library) throw CommandError(error);
-    auto host = createAudioHost(*library, &error);
-    if (!host) throw CommandError(error);
-    host->setSampleRate(static_cast<float>(options.rate));
-    host->setBlockSize(options.block);
+    AudioSession session = openAudioSession(options.library, options.rate, options.block);
+    AudioHost* host = session.host.get();
 
     const int input = host->findPin(options.input_pin);
     if (input < 0 || host->pins()[static_cast<size_t>(input)].data_type != PinAudio)
@@ -66,6 +64,9 @@ void runResponse(const ResponseOptions& options)
     host->setSource(input, makeImpulse(0, 1.0f));
     const int out = chooseOutputPin(*host, options.output_pin);
     const std::vector<double> hz = chosenFrequencies(options);
+    if (static_cast<double>(options.length) * static_cast<double>(hz.size()) > kLargestWork)
+        throw CommandError("--length times the number of frequencies is at most 2^28 (" +
+                           std::to_string(options.length) + " x " + std::to_string(hz.size()) + " asked)");
 
     host->open();
     host->run(options.length);
@@ -74,13 +75,22 @@ void runResponse(const ResponseOptions& options)
     std::printf("# impulse response of %zu samples at %g Hz\n", h.size(), options.rate);
     std::printf("# %12s %10s %9s\n", "Hz", "dB", "degrees");
     for (double f : hz) {
-        // H(e^jw) = sum h[n] e^(-jwn), the phase of each term taken exactly.
+        // H(e^jw) = sum h[n] e^(-jwn). The unit phasor turns by one step a sample and is
+        // taken afresh every kResync samples, so rounding cannot build up.
         const double w = 2.0 * std::numbers::pi * f / options.rate;
-        double re = 0.0, im = 0.0;
+        const double step_re = std::cos(w), step_im = -std::sin(w);
+        double re = 0.0, im = 0.0, p_re = 1.0, p_im = 0.0;
+        constexpr size_t kResync = 1024;
         for (size_t n = 0; n < h.size(); ++n) {
-            const double phase = w * static_cast<double>(n);
-            re += h[n] * std::cos(phase);
-            im -= h[n] * std::sin(phase);
+            if (n % kResync == 0) {
+                p_re = std::cos(w * static_cast<double>(n));
+                p_im = -std::sin(w * static_cast<double>(n));
+            }
+            re += h[n] * p_re;
+            im += h[n] * p_im;
+            const double next_re = p_re * step_re - p_im * step_im;
+            p_im = p_re * step_im + p_im * step_re;
+            p_re = next_re;
         }
         const double magnitude = std::hypot(re, im);
         const double db = magnitude > 0.0 ? 20.0 * std::log10(magnitude) : -HUGE_VAL;
@@ -101,11 +111,12 @@ void addResponseCommand(CLI::App& app)
                         "(a constant, ramp:A:B:S, ...)");
     command->add_option("--rate", options->rate, "sample rate in Hz")->check(finiteRange(1.0, 1.0e6));
     command->add_option("--block", options->block, "block size in frames")->check(CLI::Range(1, 1 << 20));
-    auto* points = command->add_option("--points", options->points, "number of log-spaced frequencies")
+    auto* points = command->add_option("--points", options->points,
+                                       "number of log-spaced frequencies (1 to 100000; --length x points at most 2^28)")
                        ->check(CLI::Range(1, 100000));
     auto* freq = command->add_option("--freq", options->frequencies, "frequencies in Hz, F1,F2,...");
     points->excludes(freq);
-    command->add_option("--length", options->length, "impulse response length in samples")
+    command->add_option("--length", options->length, "impulse response length in samples (1 to 2^24)")
         ->check(CLI::Range(1, 1 << 24));
     command->add_option("--input", options->input_pin, "audio input that takes the impulse");
     command->add_option("--output", options->output_pin, "output pin to measure (default: the first audio output)");

@@ -1,9 +1,14 @@
 // modhost from the command line: its results on disk, its summary, and its refusals.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <process.h>
+#include <windows.h>
+#else
 #include <dlfcn.h>
-#include <sndfile.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -20,16 +25,33 @@ struct Result {
     std::string output;
 };
 
+// The tool beside the tests, which run from the folder that holds both.
+#if defined(_WIN32)
+const std::string kModhost = "modhost.exe";
+int processId() { return _getpid(); }
+#else
+const std::string kModhost = "./modhost";
+int processId() { return ::getpid(); }
+#endif
+
 Result run(const std::string& arguments)
 {
-    const std::string command = std::string(MODHOST_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
+    const std::string command = kModhost + " " + arguments + " 2>&1";
     Result result{-1, {}};
+#if defined(_WIN32)
+    FILE* pipe = _popen(command.c_str(), "r");
+#else
+    FILE* pipe = popen(command.c_str(), "r");
+#endif
     if (!pipe) return result;
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+#if defined(_WIN32)
+    result.exit_code = _pclose(pipe);
+#else
     const int status = pclose(pipe);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return result;
 }
 
@@ -37,7 +59,7 @@ class ModhostCli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path() / ("modhost_cli_" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() / ("modhost_cli_" + std::to_string(processId()));
         std::filesystem::create_directories(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -127,14 +149,129 @@ TEST_F(ModhostCli, RefusesWithAMessageAndNeverCrashes)
     }
 }
 
+TEST_F(ModhostCli, HostileArgumentsAreRefusedByName)
+{
+    const std::string filter = pluginPath("Module");
+    const std::string folder = dir.string();
+    struct Case {
+        std::string arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"render " + kLib + " --rate nan", "--rate"},
+        {"render " + kLib + " --duration nan", "--duration"},
+        {"edit " + kLib + " --rate nan", "--rate"},
+        {"edit " + kLib + " --duration inf", "--duration"},
+        {"response " + filter + " --rate nan", "--rate"},
+        {"render " + kLib + " --set 1e15:Invert=1", "bad pin change"},
+        {"render " + kLib + " --set 1e300:Invert=1", "bad pin change"},
+        {"render " + kLib + " --set inf:Invert=1", "bad pin change"},
+        {"render " + kLib + " --gate 2e14:1", "bad gate edge"},
+        {"render " + kLib + " --pin Gate=ramp:0:1:3e14", "bad source"},
+        {"render " + kLib + " --pin Gate=impulse:3e14", "bad source"},
+        {"render " + kLib + " --pin Gate=1e39", "bad source"},
+        {"render " + kLib + " --pin Gate=sine:1e308", "bad source"},
+        {"render " + kLib + " --pin Gate=sweep:1e-300:1e300:1", "bad source"},
+        {"edit " + kLib + " --size 99999999999x99999999999", "--size"},
+        {"edit " + kLib + " --size 100x", "--size"},
+        {"edit " + kLib + " -g \"drag node 3 by 2147483647,0\"", "32-bit"},
+        {"edit " + kLib + " --patch " + folder, "is a folder"},
+        {"edit " + kLib + " --script " + folder, "is a folder"},
+        {"response " + filter + " --length 16777216 --points 100000", "2^28"},
+#if !defined(_WIN32)
+        // A full disk shows only when the buffered rest is written out.
+        {"render " + kLib + " --raw /dev/full", "/dev/full"},
+        {"render " + kLib + " --csv /dev/full", "/dev/full"},
+        {"edit " + kLib + " --patch /dev/zero", "16 MiB"},
+#endif
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.arguments);
+        EXPECT_GT(r.exit_code, 0) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+    }
+}
+
+TEST_F(ModhostCli, AnEmptyRenderWritesAnEmptyFile)
+{
+    const std::string raw = file("empty.f32");
+    const Result r = run("render " + kLib + " --duration 0 --raw " + raw);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_TRUE(std::filesystem::exists(raw));
+    EXPECT_EQ(std::filesystem::file_size(raw), 0u);
+}
+
+// Runs of samples at the top level 1, in a CSV the tool wrote.
+int peaksIn(const std::string& csv)
+{
+    std::ifstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    int peaks = 0;
+    bool at_top = false;
+    while (std::getline(in, line)) {
+        const bool top = std::stof(line.substr(line.find(',') + 1)) == 1.0f;
+        peaks += top && !at_top;
+        at_top = top;
+    }
+    return peaks;
+}
+
+TEST_F(ModhostCli, AStreamingGateKeepsTheModuleAwake)
+{
+    // A 5 Hz sine rises at 0, 0.2, 0.4, 0.6 and 0.8 s; the envelope ends and asks to sleep
+    // between the rises, yet every rise must play.
+    const std::string csv = file("sine_gate.csv");
+    const Result r = run("render " + kLib + " --pin Gate=sine:5 --pin \"EnvParams=1.,0.01,0.,-0.01,\" --pin \"End Seg=1\" "
+                         "--duration 1 --csv " + csv);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(peaksIn(csv), 5) << r.output;
+}
+
+TEST_F(ModhostCli, PinsTheUserDidNotSetKeepTheModulesOwnValues)
+{
+    // "Sustain Seg" and "End Seg" declare no default; the module's own 2 and 3 stay, so
+    // the envelope releases, ends and sleeps.
+    const std::string csv = file("defaults.csv");
+    const Result r = run("render " + kLib + " --pin \"EnvParams=1.,0.01,0.5,-0.01,0.5,100,0.,-0.01,\" "
+                         "--gate 0:1,0.1:0 --duration 1 --csv " + csv);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find(", 0 sleep requests"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(" 0 samples asleep"), std::string::npos) << r.output;
+}
+
+TEST_F(ModhostCli, TheSweepSourceGivesTheSameSamplesOnEveryTarget)
+{
+    // The command of tests/data/sweep_golden.f32.cmd: sin, exp and log of the host's own,
+    // so that no C library's last bits decide a sample.
+    const std::string raw = file("sweep.f32");
+    const Result r = run("render " + pluginPath("Module") + " --pin \"Filter Type=Custom\" --pin a0=0.1 "
+                         "--pin \"Input=sweep:20:20000:0.25:0.8\" --rate 48000 --duration 0.25 --raw " + raw);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string golden = bytes(testDataPath("sweep_golden.f32"));
+    ASSERT_EQ(golden.size(), 48000u);
+    EXPECT_TRUE(bytes(raw) == golden);
+}
+
 TEST_F(ModhostCli, ALibraryOfAnotherInterfaceIsRefused)
 {
-    // A real shared library that exports neither interface: the audio-file library this
-    // test links.
+    // A real shared library that exports neither interface: the C library this test
+    // links, or on Windows the system's kernel32.
+#if defined(_WIN32)
+    char path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(GetModuleHandleA("kernel32.dll"), path, MAX_PATH), 0u);
+    const std::string library = path;
+#else
     Dl_info info{};
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(&sf_version_string), &info), 0);
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::fopen), &info), 0);
     ASSERT_NE(info.dli_fname, nullptr);
-    const Result r = run("info " + std::string(info.dli_fname));
+    const std::string library = info.dli_fname;
+#endif
+    const Result r = run("info " + library);
     EXPECT_GT(r.exit_code, 0);
     EXPECT_NE(r.output.find("not a plug-in of this interface"), std::string::npos) << r.output;
 }

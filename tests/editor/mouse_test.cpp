@@ -310,3 +310,34 @@ TEST_F(EditorHost, GestureLinesThatCannotBeReadAreRefusedAndChangeNothing)
     }
     EXPECT_EQ(text("nodes"), kDefaultNodes);
 }
+
+TEST_F(EditorHost, TheStageDigitReadsTheLow16BitsOfTheHostsWord)
+{
+    start(true, {{"End Seg", "1"}, {"Sustain Seg", "8"}, {"nodes", "(0,0)(1,0)(1,0)(1,0)(1,0)(1,0)(1,0)(1,0)(1,0)"}});
+    // The host answers a word whose low 16 bits are the end stage 1.
+    modhost::PinValue word;
+    word.integer = 0x10001;
+    editor->restorePinValue(pinIndex("End Seg"), word);
+    gesture("press 60,90");
+    gesture("move 60,82");  // two steps up: stages 3 and 4 come back into use, 100 ms apart
+    gesture("release 60,82");
+    EXPECT_EQ(integer("End Seg"), 3);
+    EXPECT_EQ(text("nodes").substr(0, 72), "(0.00000,-0.00000)(1.00000,-0.00000)(2.00000,-0.00000)(3.00000,-0.00000)");
+}
+
+TEST_F(EditorHost, DragNodeTakesTheNodeItNamesWhereTwoLieClose)
+{
+    // Nodes 1 and 2 a pixel apart: their boxes overlap but for one column.
+    start(true, {{"nodes", "(0,0)(1,0)(1.05,0)(3,0)(4,0)(5,0)(6,0)(7,0)(8,0)"}});
+    gesture("drag node 2 by 0,-50");
+    EXPECT_NEAR(nodeOf(text("nodes"), 1).second, 0.0, 1e-4) << text("nodes");
+    EXPECT_NEAR(nodeOf(text("nodes"), 2).second, 5.0, 1e-4) << text("nodes");
+
+    // On the very same spot node 2 cannot be taken at all: the drag says so and does nothing.
+    start(true, {{"nodes", "(0,0)(1,0)(1,0)(3,0)(4,0)(5,0)(6,0)(7,0)(8,0)"}});
+    const std::string before = text("nodes");
+    std::string error;
+    EXPECT_FALSE(modhost::runGesture(*editor, "drag node 2 by 0,-50", &error));
+    EXPECT_NE(error.find("cannot be taken"), std::string::npos) << error;
+    EXPECT_EQ(text("nodes"), before);
+}

@@ -83,3 +83,30 @@ TEST(ViewMapping, ExtremeValuesSaturateInsteadOfOverflowing)
     EXPECT_EQ(velmora::truncToInt(std::numeric_limits<double>::quiet_NaN()), 0);
     EXPECT_EQ(velmora::nearestInt(-2.5), -2);
 }
+
+TEST(ViewMapping, ScalesAreSinglePrecisionProducts)
+{
+    // 60 x 0.01f is 0.59999996 and 40 x 0.01f is 0.39999998: the boxes of nodes 1 and 2
+    // at these sizes lie where that arithmetic puts them, a pixel from a rounded 0.6.
+    struct Case {
+        int32_t width, height;
+        int node;
+        float x, y;
+        velmora::PixelRect box;
+    };
+    const Case cases[] = {
+        {60, 100, 1, 10.0f, 100.0f, {0, 94, 11, 106}},
+        {60, 100, 2, 20.0f, 100.0f, {5, 94, 17, 106}},
+        {200, 40, 1, 10.0f, 100.0f, {14, 33, 26, 45}},
+        {200, 100, 1, 10.0f, 100.0f, {14, 94, 26, 106}},
+    };
+    for (const Case& c : cases) {
+        const auto box = ViewMapping(c.width, c.height, 1.0f, 0.0f, 8).hitBox(c.node, c.x, c.y);
+        EXPECT_EQ(box.left, c.box.left) << c.width << "x" << c.height << " node " << c.node;
+        EXPECT_EQ(box.top, c.box.top) << c.width << "x" << c.height << " node " << c.node;
+        EXPECT_EQ(box.right, c.box.right) << c.width << "x" << c.height << " node " << c.node;
+        EXPECT_EQ(box.bottom, c.box.bottom) << c.width << "x" << c.height << " node " << c.node;
+    }
+    EXPECT_EQ(ViewMapping(60, 40, 1.0f, 0.0f, 8).xScale(), 60.0f * 0.01f);
+    EXPECT_NE(ViewMapping(60, 40, 1.0f, 0.0f, 8).xScale(), static_cast<float>(60 * 0.01));
+}

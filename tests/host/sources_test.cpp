@@ -1,8 +1,11 @@
 // The host's signal sources: what a module sees in its input buffers, and when.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "modhost/portable_math.h"
 #include "modhost/sources.h"
 
 using namespace modhost;
@@ -75,4 +78,23 @@ TEST(Sources, DescriptionsAreParsedOrRefused)
         EXPECT_FALSE(parseSource(bad, 1000.0, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
     }
+}
+
+TEST(PortableMath, AgreesWithTheCLibraryToAFewUnitsInTheLastPlace)
+{
+    // The host's own sin, exp and log make the test signals the same on every target;
+    // they must still be the functions they claim to be.
+    for (int i = -20000; i <= 20000; ++i) {
+        const double turns = i * 0.000731 + (i % 7) * 1e3;
+        EXPECT_NEAR(portable::sinTurns(turns), std::sin(2.0 * portable::kPi * (turns - std::nearbyint(turns))), 1e-15)
+            << turns;
+        const double x = i * 0.0351;
+        EXPECT_NEAR(portable::exp(x) / std::exp(x), 1.0, 1e-15) << x;
+        const double y = std::exp(i * 0.0173);
+        EXPECT_NEAR(portable::log(y), std::log(y), 1e-15 * std::max(1.0, std::fabs(std::log(y)))) << y;
+    }
+    EXPECT_EQ(portable::sinTurns(0.25), 1.0);
+    EXPECT_EQ(portable::sinTurns(0.0), 0.0);
+    EXPECT_EQ(portable::exp(0.0), 1.0);
+    EXPECT_EQ(portable::log(1.0), 0.0);
 }

@@ -1,0 +1,103 @@
+// WAV writing and audio reading through libsndfile.
+#include <sndfile.h>
+
+#include <algorithm>
+
+#include "modhost/audio_io.h"
+
+namespace modhost {
+namespace {
+
+bool fail(std::string* error, const std::string& message)
+{
+    if (error) *error = message;
+    return false;
+}
+
+class SndWriter final : public AudioWriter {
+public:
+    SndWriter(SNDFILE* file, std::string path) : m_file(file), m_path(std::move(path)) {}
+    ~SndWriter() override
+    {
+        if (m_file) sf_close(m_file);
+    }
+    bool write(const float* frames, size_t count, std::string* error) override
+    {
+        if (count == 0) return true;
+        const sf_count_t written = sf_writef_float(m_file, frames, static_cast<sf_count_t>(count));
+        return written == static_cast<sf_count_t>(count) || fail(error, "short write to " + m_path);
+    }
+    bool close(std::string* error) override
+    {
+        SNDFILE* file = m_file;
+        m_file = nullptr;
+        return sf_close(file) == 0 || fail(error, "write error on " + m_path);
+    }
+
+private:
+    SNDFILE* m_file;
+    std::string m_path;
+};
+
+class SndReader final : public AudioReader {
+public:
+    SndReader(SNDFILE* file, const SF_INFO& info) : m_file(file), m_info(info) {}
+    ~SndReader() override { sf_close(m_file); }
+    int sampleRate() const override { return m_info.samplerate; }
+    int64_t frames() const override { return m_info.frames; }
+    size_t read(float* samples, size_t count) override
+    {
+        if (m_info.channels == 1) return static_cast<size_t>(sf_readf_float(m_file, samples, static_cast<sf_count_t>(count)));
+        size_t done = 0;
+        m_interleaved.resize(4096 * static_cast<size_t>(m_info.channels));
+        while (done < count) {
+            const sf_count_t want = static_cast<sf_count_t>(std::min<size_t>(count - done, 4096));
+            const sf_count_t got = sf_readf_float(m_file, m_interleaved.data(), want);
+            for (sf_count_t i = 0; i < got; ++i) samples[done + static_cast<size_t>(i)] = m_interleaved[static_cast<size_t>(i * m_info.channels)];
+            done += static_cast<size_t>(got);
+            if (got < want) break;
+        }
+        return done;
+    }
+
+private:
+    SNDFILE* m_file;
+    SF_INFO m_info;
+    std::vector<float> m_interleaved;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int sample_rate, int channels, std::string* error)
+{
+    SF_INFO info{};
+    info.samplerate = sample_rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        fail(error, "cannot write " + path + ": " + sf_strerror(nullptr));
+        return nullptr;
+    }
+    // Keep the samples as they are: no clipping or normalisation of float data.
+    sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+    return std::make_unique<SndWriter>(file, path);
+}
+
+std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::string* error)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        fail(error, "cannot read " + path + ": " + sf_strerror(nullptr));
+        return nullptr;
+    }
+    if (info.channels <= 0 || info.frames < 0) {
+        sf_close(file);
+        fail(error, path + ": no audio");
+        return nullptr;
+    }
+    return std::make_unique<SndReader>(file, info);
+}
+
+}  // namespace modhost

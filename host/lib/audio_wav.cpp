@@ -1,0 +1,216 @@
+// WAV files read and written without libsndfile, for the target that has none: 32-bit
+// float output; input of 8-, 16-, 24- and 32-bit PCM and 32- and 64-bit float, any
+// channel count, the first channel taken.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "modhost/audio_io.h"
+
+namespace modhost {
+namespace {
+
+bool fail(std::string* error, const std::string& message)
+{
+    if (error) *error = message;
+    return false;
+}
+
+void put16(unsigned char* p, uint32_t v) { p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF; }
+void put32(unsigned char* p, uint32_t v) { put16(p, v & 0xFFFF), put16(p + 2, v >> 16); }
+uint32_t get16(const unsigned char* p) { return p[0] | (uint32_t{p[1]} << 8); }
+uint32_t get32(const unsigned char* p) { return get16(p) | (get16(p + 2) << 16); }
+
+constexpr uint32_t kFormatPcm = 1, kFormatFloat = 3, kFormatExtensible = 0xFFFE;
+constexpr size_t kHeaderBytes = 58;  // RIFF, fmt (18), fact, data headers
+
+class WavWriter final : public AudioWriter {
+public:
+    WavWriter(FILE* file, std::string path, int rate, int channels)
+        : m_file(file), m_path(std::move(path)), m_rate(rate), m_channels(channels)
+    {
+    }
+    ~WavWriter() override
+    {
+        if (m_file) std::fclose(m_file);
+    }
+    bool writeHeader()
+    {
+        unsigned char h[kHeaderBytes] = {};
+        const uint64_t data_bytes = m_frames * 4u * static_cast<uint64_t>(m_channels);
+        std::memcpy(h, "RIFF", 4);
+        put32(h + 4, static_cast<uint32_t>(kHeaderBytes - 8 + data_bytes));
+        std::memcpy(h + 8, "WAVEfmt ", 8);
+        put32(h + 16, 18);
+        put16(h + 20, kFormatFloat);
+        put16(h + 22, static_cast<uint32_t>(m_channels));
+        put32(h + 24, static_cast<uint32_t>(m_rate));
+        put32(h + 28, static_cast<uint32_t>(m_rate * 4 * m_channels));
+        put16(h + 32, static_cast<uint32_t>(4 * m_channels));
+        put16(h + 34, 32);
+        put16(h + 36, 0);
+        std::memcpy(h + 38, "fact", 4);
+        put32(h + 42, 4);
+        put32(h + 46, static_cast<uint32_t>(m_frames));
+        std::memcpy(h + 50, "data", 4);
+        put32(h + 54, static_cast<uint32_t>(data_bytes));
+        return std::fseek(m_file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, m_file) == sizeof h;
+    }
+    bool write(const float* frames, size_t count, std::string* error) override
+    {
+        const size_t values = count * static_cast<size_t>(m_channels);
+        // The sizes in the header are 32 bits wide.
+        if ((m_frames + count) * 4u * static_cast<uint64_t>(m_channels) > 0xFFFFFFFFu - kHeaderBytes)
+            return fail(error, m_path + ": a WAV file holds at most 4 GiB");
+        unsigned char bytes[4096];
+        for (size_t i = 0; i < values;) {
+            const size_t n = std::min<size_t>(values - i, sizeof bytes / 4);
+            for (size_t j = 0; j < n; ++j) {
+                uint32_t bits;
+                std::memcpy(&bits, &frames[i + j], 4);
+                put32(bytes + 4 * j, bits);
+            }
+            if (std::fwrite(bytes, 4, n, m_file) != n) return fail(error, "short write to " + m_path);
+            i += n;
+        }
+        m_frames += count;
+        return true;
+    }
+    bool close(std::string* error) override
+    {
+        const bool header = writeHeader();
+        const bool written = std::ferror(m_file) == 0;
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return (header && written && closed) || fail(error, "write error on " + m_path);
+    }
+
+private:
+    FILE* m_file;
+    std::string m_path;
+    int m_rate, m_channels;
+    uint64_t m_frames = 0;
+};
+
+class WavReader final : public AudioReader {
+public:
+    WavReader(FILE* file, int rate, int channels, uint32_t format, int bits, int64_t frames)
+        : m_file(file), m_rate(rate), m_channels(channels), m_format(format), m_bytes(bits / 8), m_frames(frames)
+    {
+    }
+    ~WavReader() override { std::fclose(m_file); }
+    int sampleRate() const override { return m_rate; }
+    int64_t frames() const override { return m_frames; }
+    size_t read(float* samples, size_t count) override
+    {
+        const size_t frame_bytes = static_cast<size_t>(m_bytes) * static_cast<size_t>(m_channels);
+        unsigned char buffer[1 << 14];
+        size_t done = 0;
+        while (done < count && m_read < m_frames) {
+            const size_t want = std::min<size_t>({count - done, sizeof buffer / frame_bytes,
+                                                  static_cast<size_t>(m_frames - m_read)});
+            const size_t got = std::fread(buffer, frame_bytes, want, m_file);
+            for (size_t i = 0; i < got; ++i) samples[done + i] = decode(buffer + i * frame_bytes);
+            done += got;
+            m_read += static_cast<int64_t>(got);
+            if (got < want) break;
+        }
+        return done;
+    }
+
+private:
+    float decode(const unsigned char* p) const
+    {
+        if (m_format == kFormatFloat) {
+            if (m_bytes == 4) {
+                const uint32_t bits = get32(p);
+                float v;
+                std::memcpy(&v, &bits, 4);
+                return v;
+            }
+            const uint64_t bits = get32(p) | (uint64_t{get32(p + 4)} << 32);
+            double v;
+            std::memcpy(&v, &bits, 8);
+            return static_cast<float>(v);
+        }
+        switch (m_bytes) {
+        case 1: return (static_cast<int>(p[0]) - 128) / 128.0f;
+        case 2: return static_cast<int16_t>(get16(p)) / 32768.0f;
+        case 3: return static_cast<int32_t>((uint32_t{p[0]} << 8) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 24)) / 2147483648.0f;
+        default: return static_cast<float>(static_cast<int32_t>(get32(p)) / 2147483648.0);
+        }
+    }
+
+    FILE* m_file;
+    int m_rate, m_channels;
+    uint32_t m_format;
+    int m_bytes;
+    int64_t m_frames;
+    int64_t m_read = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int sample_rate, int channels, std::string* error)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        fail(error, "cannot write " + path);
+        return nullptr;
+    }
+    auto writer = std::make_unique<WavWriter>(file, path, sample_rate, channels);
+    if (!writer->writeHeader()) {
+        fail(error, "cannot write " + path);
+        return nullptr;
+    }
+    return writer;
+}
+
+std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::string* error)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        fail(error, "cannot read " + path);
+        return nullptr;
+    }
+    auto refuse = [&](const char* why) -> std::unique_ptr<AudioReader> {
+        std::fclose(file);
+        fail(error, path + ": " + why);
+        return nullptr;
+    };
+    unsigned char riff[12];
+    if (std::fread(riff, 1, 12, file) != 12 || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return refuse("not a WAV file (this build reads WAV only)");
+    uint32_t format = 0, channels = 0, rate = 0, bits = 0;
+    bool have_format = false;
+    for (;;) {
+        unsigned char chunk[8];
+        if (std::fread(chunk, 1, 8, file) != 8) return refuse("no audio data");
+        const uint32_t size = get32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            unsigned char f[40] = {};
+            if (size < 16 || std::fread(f, 1, std::min<uint32_t>(size, 40), file) != std::min<uint32_t>(size, 40))
+                return refuse("bad format chunk");
+            if (size > 40 && std::fseek(file, static_cast<long>(size - 40), SEEK_CUR) != 0) return refuse("bad format chunk");
+            format = get16(f);
+            channels = get16(f + 2);
+            rate = get32(f + 4);
+            bits = get16(f + 14);
+            if (format == kFormatExtensible && size >= 26) format = get16(f + 24);
+            have_format = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!have_format) return refuse("data before the format");
+            const bool pcm = format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+            const bool real = format == kFormatFloat && (bits == 32 || bits == 64);
+            if (!(pcm || real) || channels == 0 || rate == 0 || rate > 0x7FFFFFFF)
+                return refuse("unsupported sample format");
+            const int64_t frames = size / (bits / 8 * channels);
+            return std::make_unique<WavReader>(file, static_cast<int>(rate), static_cast<int>(channels), format,
+                                               static_cast<int>(bits), frames);
+        } else if (std::fseek(file, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
+            return refuse("truncated");
+        }
+    }
+}
+
+}  // namespace modhost
