@@ -1,6 +1,7 @@
 // The envelope library's exports and records, as a host sees them.
 #include <cstring>
 
+#include "support/scripted_host.h"
 #include "support_fixture.h"
 
 namespace {
@@ -108,4 +109,28 @@ TEST_F(VelmoraHost, EditorMessageAndUnknownOpcodesChangeNothing)
     ASSERT_NE(descriptor, nullptr);
     EXPECT_EQ(descriptor->block_size_bytes, 16);
     EXPECT_EQ(descriptor->block->function, module->record()->process);
+}
+
+TEST(EnvelopeSlots, AHostWithFewerPinSlotsIsAbsorbed)
+{
+    // The engine holds its gate and output buffers in pins 0 and 5; a host that answers
+    // fewer slots gives it neither, and every call must still return unharmed.
+    std::string error;
+    auto library = modhost::PluginLibrary::load(pluginPath("Velmora"), &error);
+    ASSERT_TRUE(library) << error;
+    for (int32_t slots : {0, 1, 3, 5}) {
+        test_support::ScriptedHost host;
+        host.pin_count = slots;
+        host.buffers.assign(7, std::vector<float>(64, 1.0f));
+        auto* record = static_cast<ModuleRecord*>(library->makeModule()(0, 1, test_support::ScriptedHost::callback, nullptr));
+        ASSERT_NE(record, nullptr);
+        record->dispatcher(record, AudioOpen, 0, 0, nullptr, 0.0f);
+        for (int32_t slot = 0; slot < 7; ++slot) {
+            SeEvent event{0, SeEventPinStatus, PinStreaming, 0, reinterpret_cast<void*>(static_cast<intptr_t>(slot))};
+            record->event(record->object, &event);
+        }
+        for (int i = 0; i < 3; ++i) record->process(record->object, 0, 64);
+        EXPECT_EQ(host.count(HostSetPinStatus), 0u) << slots << " slots: no output pin to report";
+        EXPECT_EQ(record->dispatcher(record, AudioClose, 0, 0, nullptr, 0.0f), 1);
+    }
 }
