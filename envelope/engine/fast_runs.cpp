@@ -9,53 +9,55 @@ namespace velmora {
 int32_t Module::fastRun(const float* gate, float* out, int32_t k, int32_t count)
 {
     if (!running) return idleRun(gate, out, k, count);
-    // A running sample after a high gate is neither a start nor a release while the
-    // gate stays above zero.
-    if (!(prev_gate > 0.0f)) return 0;
-    return invert != 0 ? steadyRun<true>(gate, out, k, count) : steadyRun<false>(gate, out, k, count);
+    // A running sample is neither a start nor a release while the gate stays on the side
+    // of zero it was on: above it (held), or at or below it (released).
+    const bool high = prev_gate > 0.0f;
+    if (invert != 0) return high ? steadyRun<true, true>(gate, out, k, count) : steadyRun<true, false>(gate, out, k, count);
+    return high ? steadyRun<false, true>(gate, out, k, count) : steadyRun<false, false>(gate, out, k, count);
 }
 
-// Running, gate high: samples on which the stage neither completes nor changes (or,
-// on the sustain stage, completes in place).
-template <bool Inverted>
+// Running, the gate on one side of zero: samples on which the stage neither completes
+// nor changes (or, on the sustain stage, completes in place).
+template <bool Inverted, bool High>
 int32_t Module::steadyRun(const float* gate, float* out, int32_t k, int32_t count)
 {
     auto shown = [](float v) { return Inverted ? 1.0f - v : v; };
+    auto same_side = [](float g) { return High ? g > 0.0f : !(g > 0.0f); };
     const int32_t s = stage;
     const float r = m_tables.stage_rate[s];
     const float target = m_tables.stage_level[s];
     float lvl = level;
     int32_t j = k;
-    if (s == effectiveSustainStage(sustain_stage)) {
-        if (r == 0.0f) {
-            // A flat sustain stage never completes: the level takes its zero rate.
-            // Adding it is no no-op: -0 plus +0 is +0.
-            for (; j < count && gate[j] > 0.0f; ++j) {
-                out[j] = shown(lvl);
-                lvl += r;
-            }
-        } else {
-            // A rate stage that has reached its level completes in place on every sample:
-            // the level is set to the target and takes a zero increment.
-            const bool reached = (r > 0.0f && lvl >= target) || (r < 0.0f && lvl <= target);
-            if (!reached) return 0;
-            for (; j < count && gate[j] > 0.0f; ++j) out[j] = shown(target);
-            if (j > k) lvl = target + 0.0f;
+    const bool sustaining = s == effectiveSustainStage(sustain_stage);
+    const bool reached = (r > 0.0f && lvl >= target) || (r < 0.0f && lvl <= target);
+    if (sustaining && r == 0.0f) {
+        // A flat sustain stage never completes: the level takes its zero rate. Adding
+        // it is no no-op: -0 plus +0 is +0.
+        for (; j < count && same_side(gate[j]); ++j) {
+            out[j] = shown(lvl);
+            lvl += r;
         }
+    } else if (sustaining && reached) {
+        // A rate stage that has reached its level completes in place on every sample:
+        // the level is set to the target and takes a zero increment.
+        for (; j < count && same_side(gate[j]); ++j) out[j] = shown(target);
+        if (j > k) lvl = target + 0.0f;
     } else if (r > 0.0f) {
-        for (; j < count && gate[j] > 0.0f && lvl < target; ++j) {
+        // Rising towards the target, on any stage.
+        for (; j < count && same_side(gate[j]) && lvl < target; ++j) {
             out[j] = shown(lvl);
             lvl += r;
         }
     } else if (r < 0.0f) {
-        for (; j < count && gate[j] > 0.0f && lvl > target; ++j) {
+        for (; j < count && same_side(gate[j]) && lvl > target; ++j) {
             out[j] = shown(lvl);
             lvl += r;
         }
     } else if (r == 0.0f) {
-        // A flat stage completes on the sample that takes its counter below 0.
+        // A flat stage other than the sustain stage completes on the sample that takes
+        // its counter below 0.
         const int32_t hold = hold_counter;
-        for (; j < count && gate[j] > 0.0f && hold > j - k; ++j) {
+        for (; j < count && same_side(gate[j]) && hold > j - k; ++j) {
             out[j] = shown(lvl);
             lvl += r;
         }

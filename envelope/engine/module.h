@@ -42,7 +42,7 @@ private:
     // samples whose outcome is known ahead. Each answers how many samples from k it
     // produced, 0 when it cannot take the sample at k.
     int32_t fastRun(const float* gate, float* out, int32_t k, int32_t count);
-    template <bool Inverted>
+    template <bool Inverted, bool High>
     int32_t steadyRun(const float* gate, float* out, int32_t k, int32_t count);
     int32_t idleRun(const float* gate, float* out, int32_t k, int32_t count);
 
