@@ -130,6 +130,9 @@ int compareScene(const std::string& a_dir, const std::string& b_dir, const std::
             for (int x = std::max(0, box.x - kMarginX); x < std::min(a.width, box.x + box.cx + kMarginX); ++x)
                 masked[static_cast<size_t>(y) * a.width + x] = true;
     }
+    int in_text = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) in_text += masked[i] && a.rgb[i] != b.rgb[i];
+    if (in_text) std::printf("%s: %d pixels differ inside text boxes (allowed)\n", name.c_str(), in_text);
     int differing = 0;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x) {
