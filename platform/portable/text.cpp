@@ -46,6 +46,13 @@ struct SizedFace {
 };
 
 struct Face {
+    Face() = default;
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+    ~Face()
+    {
+        if (face) FT_Done_Face(face);
+    }
     FT_Face face = nullptr;
     int32_t units_per_em = 2048;
     int32_t win_ascent = 0;
@@ -53,7 +60,22 @@ struct Face {
     std::map<int32_t, std::unique_ptr<SizedFace>> sizes;
 };
 
+// Made at the first text call, released at exit (so leak checkers see fontconfig's
+// own state freed too).
 struct Library {
+    Library()
+    {
+        if (FT_Init_FreeType(&freetype) != 0) freetype = nullptr;
+        fontconfig = FcInit() == FcTrue;
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    ~Library()
+    {
+        faces.clear();
+        if (freetype) FT_Done_FreeType(freetype);
+        if (fontconfig) FcFini();
+    }
     FT_Library freetype = nullptr;
     bool fontconfig = false;
     std::map<std::string, std::string> file_of_name;  // fontconfig's answers
@@ -62,12 +84,7 @@ struct Library {
 
 Library& library()
 {
-    static Library lib = [] {
-        Library l;
-        if (FT_Init_FreeType(&l.freetype) != 0) l.freetype = nullptr;
-        l.fontconfig = FcInit() == FcTrue;
-        return l;
-    }();
+    static Library lib;
     return lib;
 }
 
