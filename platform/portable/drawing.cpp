@@ -49,7 +49,7 @@ struct Slot {
     uint32_t selections = 0;      // contexts holding it
     int32_t pen_style = 0;
     Colour colour = 0;            // of a pen or brush
-    text::FontSpec font;
+    text::FontRequest font;
     ContextState context;
 };
 
@@ -136,7 +136,7 @@ Table& table()
         Slot font;
         font.kind = Kind::Font;
         font.stock = true;
-        font.font = text::FontSpec{"Arial", 0};  // the default face at the default size
+        font.font = text::FontRequest{"Arial", 0};  // the default face at the default size
         made->stock_font = add(*made, font);
         return made;
     }();

@@ -11,7 +11,7 @@ namespace {
 #endif
 using Wide = __int128;
 
-// The cosmetic patterns as Windows draws them (measured, in pixels): dot 3 on 3 off;
+// The cosmetic patterns as gdi32 draws them (measured under Wine, in pixels): dot 3 on 3 off;
 // dash 18 on 6 off; dash-dot 9 on 6 off 3 on 6 off.
 constexpr bool kDot[6] = {1, 1, 1, 0, 0, 0};
 constexpr bool kDash[24] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};

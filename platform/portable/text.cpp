@@ -208,7 +208,7 @@ struct Resolved {
     int32_t em = 0;
 };
 
-Resolved resolve(const FontSpec& font)
+Resolved resolve(const FontRequest& font)
 {
     Resolved r;
     r.face = faceFor(font.face);
@@ -230,7 +230,7 @@ raster::Pixel blend(raster::Pixel under, raster::Pixel over, int level)
 
 }  // namespace
 
-bool measure(const FontSpec& font, std::string_view text, TextSize& size)
+bool measure(const FontRequest& font, std::string_view text, TextSize& size)
 {
     const Resolved r = resolve(font);
     if (!r.size) return false;
@@ -241,7 +241,7 @@ bool measure(const FontSpec& font, std::string_view text, TextSize& size)
     return true;
 }
 
-bool draw(const raster::Canvas& canvas, const FontSpec& font, int32_t x, int32_t y, std::string_view text,
+bool draw(const raster::Canvas& canvas, const FontRequest& font, int32_t x, int32_t y, std::string_view text,
           raster::Pixel colour, bool opaque, raster::Pixel background)
 {
     const Resolved r = resolve(font);

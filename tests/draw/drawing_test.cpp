@@ -155,7 +155,7 @@ TEST(DrawingLines, CurrentPositionFollowsLineToButNotPolyline)
     deleteObject(pen);
 }
 
-// Measured on Windows' drawing: a polyline's pattern runs on across its corners; every
+// Measured with gdi32 under Wine: a polyline's pattern runs on across its corners; every
 // LineTo starts it afresh.
 TEST(DrawingLines, PatternRunsOnAlongAPolylineAndRestartsWithEachLineTo)
 {
@@ -234,7 +234,7 @@ TEST(DrawingText, ExtentIsTheAdvanceOfTheDrawnGlyphs)
     }
 }
 
-// Extents and cell heights measured with Windows' text functions on the same face.
+// Extents and cell heights measured with gdi32 under Wine on the same face.
 TEST(DrawingText, ExtentsAndCellHeightsMatchTheMeasuredOnes)
 {
     struct Case {

@@ -1,5 +1,5 @@
 // The rasterizer's pixel rules: the clipped, stepped line against the plain rule, the
-// tie cases measured on Windows' drawing, patterns and fill edges.
+// tie cases measured with gdi32 under Wine, patterns and fill edges.
 #include "raster.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ TEST(RasterLine, LinesAcrossTheWholeInt32RangeKeepTheirVisiblePixels)
     EXPECT_EQ(c.marked(), diagonal);
 }
 
-// Pixels of short lines from (32, 32) as Windows' drawing gives them: a tie between two
+// Pixels of short lines from (32, 32) as gdi32 under Wine draws them: a tie between two
 // pixels goes to the upper one for a shallow line and the left one for a steep line.
 TEST(RasterLine, TiesFollowTheMeasuredRuleInEveryOctant)
 {
