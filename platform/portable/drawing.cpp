@@ -279,7 +279,7 @@ bool lineTo(DeviceContext dc, int32_t x, int32_t y)
         ContextState* c = contextOf(t, dc);
         if (!c) return false;
         raster::LinePaint paint;
-        // Each call starts the pen's pattern afresh, as Windows does for LineTo.
+        // Each call starts the pen's pattern afresh, as gdi32 does for LineTo (measured under Wine).
         if (linePaint(t, *c, paint)) raster::drawLine(canvasOf(*c), c->position.x, c->position.y, x, y, paint, 0);
         c->position = Point{x, y};
         return true;

@@ -173,8 +173,10 @@ const Glyph* glyphFor(Face& face, SizedFace& size, int32_t em, unsigned char c)
     FT_Face f = face.face;
     const FT_UInt index = FT_Get_Char_Index(f, codePoint(c));
     if (FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(em)) == 0) {
-        // The advance is the hinted one of the normal target, which is what the
-        // width measurement answers; the image is hinted for its own rendering mode.
+        // The advance is the hinted one of the normal target: what gdi32 under Wine
+        // answers as the width (it places its bi-level glyphs at their own, sometimes
+        // narrower, advances; here drawing and measuring agree). The image is hinted
+        // for its own rendering mode.
         if (FT_Load_Glyph(f, index, FT_LOAD_TARGET_NORMAL) == 0)
             glyph->advance = static_cast<int32_t>((f->glyph->advance.x + 32) >> 6);
         const FT_Int32 image_flags = size.grey ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;

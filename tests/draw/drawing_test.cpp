@@ -116,7 +116,8 @@ TEST(DrawingObjects, AContextOfADestroyedSurfaceIsIgnored)
     EXPECT_EQ(createSurface(100000, 5), nullptr);
 }
 
-// Windows defers deleting a selected object: it keeps drawing and is answered by the next select.
+// gdi32 defers deleting a selected object (measured under Wine): it keeps drawing and is
+// answered by the next select.
 TEST(DrawingObjects, AnObjectDeletedWhileSelectedLivesUntilItIsDeselected)
 {
     Fixture f;
