@@ -17,7 +17,7 @@ constexpr int32_t kBlock = 256;
 
 se_answer SE_CALL benchHost(void*, int32_t opcode, int32_t, int32_t, void*, float)
 {
-    return opcode == HostPinCount ? biquad::Module::kPinCount : 0;
+    return opcode == AudioHostPinCount ? biquad::Module::kPinCount : 0;
 }
 
 std::vector<float> noise(size_t n)

@@ -35,9 +35,9 @@ struct BareHost {
         BareHost* host = instance;
         (void)record;
         switch (opcode) {
-        case HostPinCount: return 7;
-        case HostPinBuffer: return index >= 0 && index < 7 ? reinterpret_cast<se_answer>(host->buffers[static_cast<size_t>(index)].data()) : 0;
-        case HostSampleClock: return host->clock;
+        case AudioHostPinCount: return 7;
+        case AudioHostPinBuffer: return index >= 0 && index < 7 ? reinterpret_cast<se_answer>(host->buffers[static_cast<size_t>(index)].data()) : 0;
+        case AudioHostSampleClock: return host->clock;
         default: return 0;
         }
     }

@@ -117,9 +117,8 @@ void Module::select_process(se::SEPin* changed)
         const se::SEPin* p = pin(i);
         streaming = p && p->status() == PinStreaming;
     }
-    if (streaming)
-        callHost(HostSetPinStatus, kOutputPin, PinStreaming,
-                 reinterpret_cast<void*>(static_cast<intptr_t>(SampleClock())));
+    if (const se::SEPin* out = pin(kOutputPin); streaming && out)
+        out->sendStatus(static_cast<int32_t>(SampleClock()), PinStreaming);
 
     const int32_t index = changed->index();
     if ((index == kFilterTypePin || index == kInputModePin || index == kQualityPin) && filter_type != Custom &&

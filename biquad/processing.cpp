@@ -241,9 +241,8 @@ void Module::process_silence(int32_t start, int32_t count)
     if (silence_countdown > 0) silence_countdown = silence_countdown > count ? silence_countdown - count : 0;
     if (silence_countdown > 0) return;
     if (eventsPending()) return;
-    callHost(HostSetPinStatus, kOutputPin, PinChangedOnce,
-             reinterpret_cast<void*>(static_cast<intptr_t>(SampleClock())));
-    callHost(HostSleep);
+    if (const se::SEPin* out = pin(kOutputPin)) out->sendStatus(static_cast<int32_t>(SampleClock()), PinChangedOnce);
+    sleep();
 }
 
 }  // namespace biquad

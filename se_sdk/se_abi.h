@@ -105,24 +105,38 @@ enum LegacyDispatcherOpcode {
     LegacyInterfaceVersion = 11
 };
 
-// Requests a module or editor makes through its HostCallback.
-enum HostOpcode {
-    HostSetPinStatus = 0,      // audio: index pin, value status, pointer time; editor: redraw
-    HostTextPinValue = 2,      // legacy: index pin, value event value
-    HostSampleClock = 3,       // audio: answer clock; editor: index 100, value 60 at construction
-    HostEditorInit4 = 4,       // editor: index 1 at construction
-    HostSetPinText = 6,        // editor: index pin, pointer text
-    HostPinBuffer = 7,         // audio: answer buffer of slot index; editor: answer pin text
-    HostSleep = 10,
-    HostPinCount = 14,         // audio: answer slot count; editor: index pin, pointer word
-    HostSetPinValue = 15,      // editor: index pin, value integer, opt float
-    HostSetPinListText = 16,   // editor: index pin, pointer text
-    HostMessageToEditor = 17,  // audio: index bytes, value identifier, pointer data
-    HostCaptureMouse = 18,
-    HostReleaseMouse = 19,
-    HostIsMouseCaptured = 20,
-    HostProcessChanged = 22,
-    HostResolveFileName = 24   // editor: value capacity, pointer wide buffer
+// Requests an audio module of either framework generation makes through its HostCallback.
+enum AudioHostOpcode {
+    AudioHostSetPinStatus = 0,      // index pin, value status, pointer time
+    AudioHostTextPinValue = 2,      // older generation: index pin, value event value
+    AudioHostSampleClock = 3,       // answer: the sample clock
+    AudioHostPinBuffer = 7,         // index slot; answer: its buffer
+    AudioHostSleep = 10,
+    AudioHostPinCount = 14,         // answer: the number of slots
+    AudioHostMessageToEditor = 17,  // index bytes, value identifier, pointer data
+    AudioHostProcessChanged = 22
+};
+
+// Requests an editor makes through its HostCallback; the numbers mean other things here.
+enum EditorHostOpcode {
+    EditorHostRedraw = 0,
+    EditorHostConstruction3 = 3,  // index 100, value 60; once, at construction
+    EditorHostConstruction4 = 4,  // index 1; once, at construction
+    EditorHostSetPinText = 6,     // index pin, pointer text
+    EditorHostPinText = 7,        // index pin; answer: its text
+    EditorHostPinValue = 14,      // index pin, pointer a word the host fills
+    EditorHostSetPinValue = 15,   // index pin, value integer, opt float
+    EditorHostSetPinListText = 16,  // index pin, pointer text
+    EditorHostCaptureMouse = 18,    // pointer WindowInfo
+    EditorHostReleaseMouse = 19,    // pointer WindowInfo
+    EditorHostIsMouseCaptured = 20, // pointer WindowInfo; answer non-zero while captured
+    EditorHostResolveFileName = 24  // value capacity, pointer wide buffer
+};
+
+// The object types of makeModule.
+enum MakeModuleType {
+    MakeAudioModule = 1,
+    MakeEditor = 2
 };
 
 // Timed event types of both framework generations.

@@ -25,21 +25,21 @@ GuiPinHandle g_sharedHandle{0, nullptr};
 std::string GuiPinHandle::text() const
 {
     if (!m_owner) return {};
-    const auto* text = reinterpret_cast<const char*>(m_owner->callHost(HostPinBuffer, m_pin));
+    const auto* text = reinterpret_cast<const char*>(m_owner->callHost(EditorHostPinText, m_pin));
     return text ? std::string(text) : std::string();
 }
 
 int32_t GuiPinHandle::intValue() const
 {
     int32_t word = 0;
-    if (m_owner) m_owner->callHost(HostPinCount, m_pin, 0, &word);
+    if (m_owner) m_owner->callHost(EditorHostPinValue, m_pin, 0, &word);
     return word;
 }
 
 float GuiPinHandle::floatValue() const
 {
     int32_t word = 0;
-    if (m_owner) m_owner->callHost(HostPinCount, m_pin, 0, &word);
+    if (m_owner) m_owner->callHost(EditorHostPinValue, m_pin, 0, &word);
     float value;
     std::memcpy(&value, &word, sizeof value);
     return value;
@@ -47,22 +47,22 @@ float GuiPinHandle::floatValue() const
 
 void GuiPinHandle::setInt(int32_t value) const
 {
-    if (m_owner) m_owner->callHost(HostSetPinValue, m_pin, value, nullptr, 0.0f);
+    if (m_owner) m_owner->callHost(EditorHostSetPinValue, m_pin, value, nullptr, 0.0f);
 }
 
 void GuiPinHandle::setFloat(float value) const
 {
-    if (m_owner) m_owner->callHost(HostSetPinValue, m_pin, 0, nullptr, value);
+    if (m_owner) m_owner->callHost(EditorHostSetPinValue, m_pin, 0, nullptr, value);
 }
 
 void GuiPinHandle::setText(const char* text) const
 {
-    if (m_owner) m_owner->callHost(HostSetPinText, m_pin, 0, const_cast<char*>(text));
+    if (m_owner) m_owner->callHost(EditorHostSetPinText, m_pin, 0, const_cast<char*>(text));
 }
 
 void GuiPinHandle::setListText(const char* text) const
 {
-    if (m_owner) m_owner->callHost(HostSetPinListText, m_pin, 0, const_cast<char*>(text));
+    if (m_owner) m_owner->callHost(EditorHostSetPinListText, m_pin, 0, const_cast<char*>(text));
 }
 
 SEGUI_base::SEGUI_base(HostCallback callback, void* host_handle) : HostLink(callback, &m_record)

@@ -67,8 +67,26 @@ public:
     // A handle for pin n in the one slot every editor of the library shares; use it
     // at once and keep no handle across calls.
     GuiPinHandle& pinHandle(int32_t n);
-    // Asks the host for a paint call.
-    void requestRedraw() const { callHost(HostSetPinStatus); }
+    // Editor side: asks the host for a paint call.
+    void requestRedraw() const { callHost(EditorHostRedraw); }
+    // The two requests an editor makes once, while it is constructed.
+    void makeConstructionRequests() const
+    {
+        callHost(EditorHostConstruction3, 100, 60);
+        callHost(EditorHostConstruction4, 1);
+    }
+    // Mouse capture for the drawing area of a mouse call.
+    void captureMouse(const WindowInfo* window) const { callHost(EditorHostCaptureMouse, 0, 0, const_cast<WindowInfo*>(window)); }
+    void releaseMouse(const WindowInfo* window) const { callHost(EditorHostReleaseMouse, 0, 0, const_cast<WindowInfo*>(window)); }
+    bool mouseCaptured(const WindowInfo* window) const
+    {
+        return callHost(EditorHostIsMouseCaptured, 0, 0, const_cast<WindowInfo*>(window)) != 0;
+    }
+    // Lets the host rewrite a file name, `capacity` UTF-16 units, with the path to use.
+    void resolveFileName(char16_t* buffer, int32_t capacity) const
+    {
+        callHost(EditorHostResolveFileName, 0, capacity, buffer);
+    }
 
     EditorRecord* record() { return &m_record; }
 

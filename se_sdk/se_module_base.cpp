@@ -114,7 +114,7 @@ void SEModule_base::initPinFromDeclaration(int32_t slot, const PinProperties& pr
 
 void SEModule_base::open()
 {
-    const int32_t count = static_cast<int32_t>(callHost(HostPinCount));
+    const int32_t count = static_cast<int32_t>(callHost(AudioHostPinCount));
     if (!m_pins.allocate(count)) return;
 
     PinProperties properties;
@@ -164,7 +164,7 @@ void SEModule_base::setProcessFunction(ProcessFn function, int32_t word1, int32_
     block.words[1] = word2;
     block.words[2] = word3;
     m_record.process = function;
-    callHost(HostProcessChanged);
+    callHost(AudioHostProcessChanged);
 }
 
 }  // namespace se

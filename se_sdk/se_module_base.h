@@ -46,7 +46,14 @@ public:
     SEPin* pin(int32_t index) const { return m_pins.at(index); }
     int32_t pinCount() const { return m_pins.count(); }
     // The host's sample clock; during a processing call the time of its first frame.
-    int32_t sampleClock() const { return static_cast<int32_t>(callHost(HostSampleClock)); }
+    int32_t sampleClock() const { return static_cast<int32_t>(callHost(AudioHostSampleClock)); }
+    // Processing side: the output will not change; the host may stop calling.
+    void sleep() const { callHost(AudioHostSleep); }
+    // A message for this instance's editor, which the host delivers as editor opcode 6.
+    void sendToEditor(int32_t identifier, int32_t byte_count, const void* data) const
+    {
+        callHost(AudioHostMessageToEditor, byte_count, identifier, const_cast<void*>(data));
+    }
 
     ModuleRecord* record() { return &m_record; }
     const ProcessBlock& processBlock() const { return m_processBlock; }

@@ -19,7 +19,7 @@ void SEPin::init(HostLink* owner, int32_t index, void* variable, int32_t data_ty
     case PinEnum: m_storage.enum_value = 0; m_variable = &m_storage; break;
     case PinBool: m_storage.flag = 0; m_variable = &m_storage; break;
     case PinAudio:
-        m_storage.buffer = reinterpret_cast<float*>(owner->callHost(HostPinBuffer, index));
+        m_storage.buffer = reinterpret_cast<float*>(owner->callHost(AudioHostPinBuffer, index));
         m_variable = &m_storage;
         break;
     case PinFloat: m_storage.real = 0.0f; m_variable = &m_storage; break;
@@ -36,7 +36,7 @@ void SEPin::init(HostLink* owner, int32_t index, void* variable, int32_t data_ty
 void SEPin::sendStatus(int32_t time, int32_t status) const
 {
     if (!m_owner) return;
-    m_owner->callHost(HostSetPinStatus, m_index, status,
+    m_owner->callHost(AudioHostSetPinStatus, m_index, status,
                       reinterpret_cast<void*>(static_cast<intptr_t>(time)), 0.0f);
 }
 

@@ -105,8 +105,8 @@ se_answer SEModule_base::dispatch(int32_t opcode, int32_t index, int32_t value, 
 
 void SEModule_base::open()
 {
-    m_sampleClock = static_cast<uint32_t>(callHost(HostSampleClock));
-    const int32_t count = static_cast<int32_t>(callHost(HostPinCount));
+    m_sampleClock = static_cast<uint32_t>(callHost(AudioHostSampleClock));
+    const int32_t count = static_cast<int32_t>(callHost(AudioHostPinCount));
     if (!m_pins.allocate(count)) return;
 
     // Every declared pin takes the slot of its own number.
@@ -150,7 +150,7 @@ void SEModule_base::handleEvent(LegacySeEvent* event)
         case PinFloat:
             if (variable) std::memcpy(variable, &event->second_value, sizeof(float));
             break;
-        case PinText: callHost(HostTextPinValue, p->index(), event->second_value); break;
+        case PinText: callHost(AudioHostTextPinValue, p->index(), event->second_value); break;
         default: break;
         }
         pinStatusChanged(p);
@@ -178,7 +178,7 @@ bool SEModule_base::query4(void*) { return false; }
 
 void SEModule_base::resume()
 {
-    m_sampleClock = static_cast<uint32_t>(callHost(HostSampleClock));
+    m_sampleClock = static_cast<uint32_t>(callHost(AudioHostSampleClock));
     m_events.restampBefore(m_sampleClock);
 }
 

@@ -48,6 +48,8 @@ public:
     int32_t pinCount() const { return m_pins.count(); }
     // The time of the next frame this module will produce.
     uint32_t SampleClock() const { return m_sampleClock; }
+    // Processing side: the output will not change; the host may stop calling.
+    void sleep() const { callHost(AudioHostSleep); }
     bool eventsPending() const { return !m_events.empty(); }
     const EventQueue& events() const { return m_events; }
     ProcessFunction processFunction() const { return m_process; }

@@ -39,8 +39,7 @@ GuiModule::GuiModule(void* host_handle, HostCallback callback)
 {
     file_title.fill('\0');
     file_path.fill('\0');
-    callHost(HostSampleClock, 100, 60);
-    callHost(HostEditorInit4, 1);
+    makeConstructionRequests();
 }
 
 GuiModule::~GuiModule() = default;
@@ -232,7 +231,7 @@ void GuiModule::resolvePath()
     // The host may rewrite the name with the full path of the file to use.
     std::array<char16_t, kFilePathChars> wide{};
     platform::ansiToWide(textOf(file_title), wide.data(), wide.size());
-    callHost(HostResolveFileName, 0, static_cast<int32_t>(wide.size()), wide.data());
+    resolveFileName(wide.data(), static_cast<int32_t>(wide.size()));
     copyBounded(file_path, platform::wideToAnsi(wide.data(), wide.size()));
 }
 

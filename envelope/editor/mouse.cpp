@@ -49,12 +49,12 @@ void GuiModule::mouseDown(const WindowInfo* window, int32_t flags, se::Point poi
         label_drag = 1;
         label_steps = 0;
     }
-    callHost(HostCaptureMouse, 0, 0, const_cast<WindowInfo*>(window));
+    captureMouse(window);
 }
 
 void GuiModule::mouseMove(const WindowInfo* window, int32_t flags, se::Point point)
 {
-    if (!window || !callHost(HostIsMouseCaptured, 0, 0, const_cast<WindowInfo*>(window))) return;
+    if (!window || !mouseCaptured(window)) return;
     if (held_node >= 0)
         nodeDrag(*window, flags, point);
     else if (label_drag >= 0)
@@ -167,7 +167,7 @@ void GuiModule::viewDrag(int32_t flags, se::Point point)
 
 void GuiModule::mouseUp(const WindowInfo* window, int32_t flags, se::Point point)
 {
-    callHost(HostReleaseMouse, 0, 0, const_cast<WindowInfo*>(window));
+    releaseMouse(window);
     if (held_node != -1) {
         last_up_x = point.x;
         last_up_y = point.y;

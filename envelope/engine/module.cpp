@@ -67,7 +67,7 @@ void Module::open()
     m_tables.stage_rate.fill(0.0f);
     m_tables.hold_count.fill(0);
     float rate = sampleRate();
-    callHost(HostMessageToEditor, sizeof rate, MessageOpen, &rate);
+    sendToEditor(MessageOpen, sizeof rate, &rate);
 }
 
 void Module::pinStatusChanged(se::SEPin* pin)
@@ -181,7 +181,7 @@ void Module::process_idle(int32_t start, int32_t count)
     }
     if (idle_countdown > 0) return;
     if (const se::SEPin* out = pin(kOutputPin)) out->sendStatus(sampleClock(), PinChangedOnce);
-    callHost(HostSleep);
+    sleep();
 }
 
 }  // namespace velmora

@@ -70,8 +70,8 @@ void printPins(const EditorInstance& editor)
 void printLog(const EditorInstance& editor)
 {
     for (const EditorRequest& r : editor.requests()) {
-        std::printf("# request %d index %d value %d opt %g%s%s\n", r.opcode, r.index, r.value,
-                    static_cast<double>(r.opt), r.text.empty() ? "" : " text ", r.text.c_str());
+        std::printf("# request %s (%d) index %d value %d opt %g%s%s\n", editorRequestName(r.opcode), r.opcode, r.index,
+                    r.value, static_cast<double>(r.opt), r.text.empty() ? "" : " text ", r.text.c_str());
     }
 }
 

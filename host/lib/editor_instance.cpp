@@ -21,6 +21,25 @@ float flagsAsOpt(int32_t flags)
 
 }  // namespace
 
+const char* editorRequestName(int32_t opcode)
+{
+    switch (opcode) {
+    case EditorHostRedraw: return "redraw";
+    case EditorHostConstruction3: return "construction request 3";
+    case EditorHostConstruction4: return "construction request 4";
+    case EditorHostSetPinText: return "set pin text";
+    case EditorHostPinText: return "pin text";
+    case EditorHostPinValue: return "pin value";
+    case EditorHostSetPinValue: return "set pin value";
+    case EditorHostSetPinListText: return "set pin list text";
+    case EditorHostCaptureMouse: return "capture mouse";
+    case EditorHostReleaseMouse: return "release mouse";
+    case EditorHostIsMouseCaptured: return "is mouse captured";
+    case EditorHostResolveFileName: return "resolve file name";
+    default: return "unknown request";
+    }
+}
+
 std::unique_ptr<EditorInstance> EditorInstance::create(const PluginLibrary& library, ModuleInstance& audio,
                                                        std::string* error)
 {
@@ -147,8 +166,8 @@ se_answer EditorInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
     EditorRequest request{opcode, index, value, opt, {}};
     se_answer answer = 0;
     switch (opcode) {
-    case HostSetPinStatus: ++m_redraws; break;
-    case HostSetPinText:
+    case EditorHostRedraw: ++m_redraws; break;
+    case EditorHostSetPinText:
         if (pointer) request.text = static_cast<const char*>(pointer);
         if (pointer && validPin(index) && pins()[static_cast<size_t>(index)].data_type == PinText) {
             m_requests.push_back(request);
@@ -158,11 +177,11 @@ se_answer EditorInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
             return 0;
         }
         break;
-    case HostPinBuffer:
+    case EditorHostPinText:
         m_answerText = validPin(index) ? pinValue(index).text : std::string();
         answer = reinterpret_cast<se_answer>(m_answerText.c_str());
         break;
-    case HostPinCount:
+    case EditorHostPinValue:
         if (pointer && validPin(index)) {
             const PinValue& stored = pinValue(index);
             if (pins()[static_cast<size_t>(index)].data_type == PinFloat || pins()[static_cast<size_t>(index)].data_type == PinAudio)
@@ -172,7 +191,7 @@ se_answer EditorInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
             answer = 1;
         }
         break;
-    case HostSetPinValue:
+    case EditorHostSetPinValue:
         if (validPin(index)) {
             const PinInfo& pin = pins()[static_cast<size_t>(index)];
             if (pin.data_type == PinText || pin.data_type == PinAudio) break;
@@ -186,7 +205,7 @@ se_answer EditorInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
             return 0;
         }
         break;
-    case HostSetPinListText:
+    case EditorHostSetPinListText:
         if (pointer) request.text = static_cast<const char*>(pointer);
         if (pointer && validPin(index)) {
             // A new list is no new value: the editor is not told.
@@ -195,10 +214,10 @@ se_answer EditorInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
             m_audio.storePinValue(index, stored);
         }
         break;
-    case HostCaptureMouse: m_captured = true; break;
-    case HostReleaseMouse: m_captured = false; break;
-    case HostIsMouseCaptured: answer = m_captured ? 1 : 0; break;
-    case HostResolveFileName: answer = resolveFileName(value, pointer, request.text); break;
+    case EditorHostCaptureMouse: m_captured = true; break;
+    case EditorHostReleaseMouse: m_captured = false; break;
+    case EditorHostIsMouseCaptured: answer = m_captured ? 1 : 0; break;
+    case EditorHostResolveFileName: answer = resolveFileName(value, pointer, request.text); break;
     default: break;
     }
     m_requests.push_back(request);

@@ -159,8 +159,8 @@ void LegacyInstance::produceBlock(int64_t t0, int32_t n, const std::vector<Pendi
 se_answer LegacyInstance::onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float)
 {
     switch (opcode) {
-    case HostSetPinStatus: return reportStatus(index, value, pointer);
-    case HostTextPinValue:
+    case AudioHostSetPinStatus: return reportStatus(index, value, pointer);
+    case AudioHostTextPinValue:
         // The module asks for a Text pin's value: its variable gets the stored text.
         if (index >= 0 && static_cast<size_t>(index) < m_pins.size()) {
             const PinInfo& pin = m_pins[static_cast<size_t>(index)];
@@ -168,16 +168,16 @@ se_answer LegacyInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
                 *static_cast<const char**>(pin.variable) = m_variableText[static_cast<size_t>(index)].c_str();
         }
         return 0;
-    case HostSampleClock: return static_cast<se_answer>(static_cast<int32_t>(m_clock));
-    case HostPinBuffer: {
+    case AudioHostSampleClock: return static_cast<se_answer>(static_cast<int32_t>(m_clock));
+    case AudioHostPinBuffer: {
         float* slot_buffer = buffer(index);
         return reinterpret_cast<se_answer>(slot_buffer);
     }
-    case HostSleep:
+    case AudioHostSleep:
         m_sleepRequested = true;
         ++m_stats.sleep_requests;
         return 0;
-    case HostPinCount: return static_cast<se_answer>(m_pins.size());
+    case AudioHostPinCount: return static_cast<se_answer>(m_pins.size());
     default: return 0;
     }
 }

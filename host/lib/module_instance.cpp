@@ -162,15 +162,15 @@ void ModuleInstance::produceBlock(int64_t t0, int32_t n, const std::vector<Pendi
 se_answer ModuleInstance::onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float)
 {
     switch (opcode) {
-    case HostSetPinStatus: return reportStatus(index, value, pointer);
-    case HostSampleClock: return static_cast<se_answer>(static_cast<int32_t>(m_clock));
-    case HostPinBuffer: return reinterpret_cast<se_answer>(slotBuffer(index));
-    case HostSleep:
+    case AudioHostSetPinStatus: return reportStatus(index, value, pointer);
+    case AudioHostSampleClock: return static_cast<se_answer>(static_cast<int32_t>(m_clock));
+    case AudioHostPinBuffer: return reinterpret_cast<se_answer>(slotBuffer(index));
+    case AudioHostSleep:
         m_sleepRequested = true;
         ++m_stats.sleep_requests;
         return 0;
-    case HostPinCount: return m_slotCount;
-    case HostMessageToEditor: {
+    case AudioHostPinCount: return m_slotCount;
+    case AudioHostMessageToEditor: {
         EditorMessage message{value, {}};
         if (pointer && index > 0 && index <= 1 << 20) {
             const auto* bytes = static_cast<const uint8_t*>(pointer);
@@ -180,7 +180,7 @@ se_answer ModuleInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
         if (m_editorSink) m_editorSink(message);
         return 0;
     }
-    case HostProcessChanged:
+    case AudioHostProcessChanged:
         ++m_stats.process_changes;
         if (m_record) m_process = m_record->process;
         return 0;

@@ -94,8 +94,8 @@ private:
         if (!self) return 0;
         self->calls.push_back({opcode, index, value, reinterpret_cast<intptr_t>(pointer)});
         switch (opcode) {
-        case HostSampleClock: return static_cast<se_answer>(self->host_clock);
-        case HostPinCount: return biquad::Module::kPinCount;
+        case AudioHostSampleClock: return static_cast<se_answer>(self->host_clock);
+        case AudioHostPinCount: return biquad::Module::kPinCount;
         default: return 0;
         }
     }

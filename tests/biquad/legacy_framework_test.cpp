@@ -27,9 +27,9 @@ std::vector<std::pair<int32_t, int32_t>> g_textRequests;  // host opcode 2: (ind
 se_answer SE_CALL probeHost(void*, int32_t opcode, int32_t index, int32_t value, void*, float)
 {
     switch (opcode) {
-    case HostSampleClock: return static_cast<se_answer>(g_hostClock);
-    case HostPinCount: return g_pinCount;
-    case HostTextPinValue: g_textRequests.emplace_back(index, value); return 0;
+    case AudioHostSampleClock: return static_cast<se_answer>(g_hostClock);
+    case AudioHostPinCount: return g_pinCount;
+    case AudioHostTextPinValue: g_textRequests.emplace_back(index, value); return 0;
     default: return 0;
     }
 }

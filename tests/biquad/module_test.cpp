@@ -214,7 +214,7 @@ TEST(ModuleSelection, EveryPinChangeWhileStreamingReportsTheOutputStreaming)
     h.process(64);
     std::vector<std::pair<int32_t, intptr_t>> reports;
     for (const auto& call : h.calls)
-        if (call.opcode == HostSetPinStatus) {
+        if (call.opcode == AudioHostSetPinStatus) {
             EXPECT_EQ(call.index, Module::kOutputPin);
             EXPECT_EQ(call.value, PinStreaming);
             reports.emplace_back(call.index, call.pointer);
@@ -479,14 +479,14 @@ TEST(ModuleSilence, StaticPinsGiveZerosThenAskToSleepAfterOneBlock)
     h.process(64);
     EXPECT_EQ(h.module->processFunction(), Module::operation(&Module::process_silence));
     for (float v : h.output(64)) EXPECT_EQ(v, 0.0f);
-    ASSERT_EQ(h.count(HostSleep), 1u);
-    const auto status = std::find_if(h.calls.begin(), h.calls.end(), [](const auto& c) { return c.opcode == HostSetPinStatus; });
+    ASSERT_EQ(h.count(AudioHostSleep), 1u);
+    const auto status = std::find_if(h.calls.begin(), h.calls.end(), [](const auto& c) { return c.opcode == AudioHostSetPinStatus; });
     ASSERT_NE(status, h.calls.end());
     EXPECT_EQ(status->index, Module::kOutputPin);
     EXPECT_EQ(status->value, PinChangedOnce);
     EXPECT_EQ(status->pointer, 0);  // the clock of the call
     // The status report comes before the sleep request.
-    const auto sleep = std::find_if(h.calls.begin(), h.calls.end(), [](const auto& c) { return c.opcode == HostSleep; });
+    const auto sleep = std::find_if(h.calls.begin(), h.calls.end(), [](const auto& c) { return c.opcode == AudioHostSleep; });
     EXPECT_LT(status - h.calls.begin(), sleep - h.calls.begin());
 }
 
@@ -496,12 +496,12 @@ TEST(ModuleSilence, ShortCallsAskOnTheCallThatCompletesABlock)
     h.status(0, PinChangedOnce);
     for (int call = 1; call <= 4; ++call) {
         h.process(16);
-        EXPECT_EQ(h.count(HostSleep), call == 4 ? 1u : 0u) << call;
+        EXPECT_EQ(h.count(AudioHostSleep), call == 4 ? 1u : 0u) << call;
     }
-    EXPECT_EQ(h.calls.back().opcode, HostSleep);
+    EXPECT_EQ(h.calls.back().opcode, AudioHostSleep);
     // A host that keeps calling gets the request again on every call.
     h.process(16);
-    EXPECT_EQ(h.count(HostSleep), 2u);
+    EXPECT_EQ(h.count(AudioHostSleep), 2u);
 }
 
 TEST(ModuleSilence, APendingEventHoldsTheSleepRequestBack)
@@ -510,14 +510,14 @@ TEST(ModuleSilence, APendingEventHoldsTheSleepRequestBack)
     h.status(0, PinChangedOnce);
     h.status(kQuality, PinChangedOnce, 0, 200);
     h.process(64);
-    EXPECT_EQ(h.count(HostSleep), 0u);
+    EXPECT_EQ(h.count(AudioHostSleep), 0u);
     h.process(64);
     h.process(64);
-    EXPECT_EQ(h.count(HostSleep), 0u);
+    EXPECT_EQ(h.count(AudioHostSleep), 0u);
     h.process(64);  // handles the event at 200, then a fresh countdown of 64 ends at 256
-    EXPECT_EQ(h.count(HostSleep), 0u);
+    EXPECT_EQ(h.count(AudioHostSleep), 0u);
     h.process(64);
-    EXPECT_EQ(h.count(HostSleep), 1u);
+    EXPECT_EQ(h.count(AudioHostSleep), 1u);
 }
 
 TEST(ModuleSilence, FilteringResumesFromTheStoredState)
@@ -543,7 +543,7 @@ TEST(ModuleSilence, FilteringResumesFromTheStoredState)
     const biquad::FilterState before = h.module->state();
     h.status(0, PinChangedOnce);  // the input stops streaming: silence, then sleep
     h.process(64);
-    ASSERT_EQ(h.count(HostSleep), 1u);
+    ASSERT_EQ(h.count(AudioHostSleep), 1u);
     EXPECT_EQ(h.module->state().y1, before.y1);
     // The host skips 1000 frames, then wakes the module for a streaming input.
     h.host_clock = 128 + 1000;

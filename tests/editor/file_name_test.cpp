@@ -23,11 +23,11 @@ FakeHost g_host;
 se_answer SE_CALL fakeCallback(void*, int32_t opcode, int32_t index, int32_t value, void* pointer, float)
 {
     switch (opcode) {
-    case HostPinBuffer: return index == velmora::kPinFileName ? reinterpret_cast<se_answer>(g_host.file_name.c_str()) : 0;
-    case HostPinCount:
+    case EditorHostPinText: return index == velmora::kPinFileName ? reinterpret_cast<se_answer>(g_host.file_name.c_str()) : 0;
+    case EditorHostPinValue:
         if (pointer) std::memset(pointer, 0, 4);
         return 0;
-    case HostResolveFileName: {
+    case EditorHostResolveFileName: {
         auto* units = static_cast<char16_t*>(pointer);
         g_host.capacity = value;
         g_host.seen.clear();

@@ -16,10 +16,10 @@ TEST_F(EditorHost, ConstructionAsksTheHostTwiceAndAnswersAnEditorRecord)
     start(false);
     const auto& all = editor->requests();
     ASSERT_GE(all.size(), 2u);
-    EXPECT_EQ(all[0].opcode, HostSampleClock);
+    EXPECT_EQ(all[0].opcode, EditorHostConstruction3);
     EXPECT_EQ(all[0].index, 100);
     EXPECT_EQ(all[0].value, 60);
-    EXPECT_EQ(all[1].opcode, HostEditorInit4);
+    EXPECT_EQ(all[1].opcode, EditorHostConstruction4);
     EXPECT_EQ(all[1].index, 1);
     EXPECT_EQ(editor->record()->magic, EditorRecordMagic);
     EXPECT_EQ(editor->record()->revision, 1);
@@ -36,18 +36,18 @@ TEST_F(EditorHost, NewPatchWritesItsDefaultsInOrderBeforeReadingThem)
         const char* text;
     };
     const Write expected[] = {
-        {HostSetPinValue, 1, 8, 0, nullptr},         {HostSetPinValue, 2, 7, 0, nullptr},
-        {HostSetPinValue, 3, 0, 0, nullptr},         {HostSetPinValue, 4, 0, 0, nullptr},
-        {HostSetPinText, 12, 0, 0, "Envelope001.tr8"}, {HostSetPinListText, 12, 0, 0, "tr8"},
-        {HostSetPinValue, 13, 0x272727, 0, nullptr}, {HostSetPinValue, 14, 0xFFFFFF, 0, nullptr},
-        {HostSetPinValue, 15, 0xFFD200, 0, nullptr}, {HostSetPinValue, 16, 0xFFFFFF, 0, nullptr},
-        {HostSetPinValue, 8, 0, 1.0f, nullptr},      {HostSetPinValue, 9, 0, 0.0f, nullptr},
+        {EditorHostSetPinValue, 1, 8, 0, nullptr},         {EditorHostSetPinValue, 2, 7, 0, nullptr},
+        {EditorHostSetPinValue, 3, 0, 0, nullptr},         {EditorHostSetPinValue, 4, 0, 0, nullptr},
+        {EditorHostSetPinText, 12, 0, 0, "Envelope001.tr8"}, {EditorHostSetPinListText, 12, 0, 0, "tr8"},
+        {EditorHostSetPinValue, 13, 0x272727, 0, nullptr}, {EditorHostSetPinValue, 14, 0xFFFFFF, 0, nullptr},
+        {EditorHostSetPinValue, 15, 0xFFD200, 0, nullptr}, {EditorHostSetPinValue, 16, 0xFFFFFF, 0, nullptr},
+        {EditorHostSetPinValue, 8, 0, 1.0f, nullptr},      {EditorHostSetPinValue, 9, 0, 0.0f, nullptr},
     };
     std::vector<modhost::EditorRequest> writes;
     for (const auto& r : editor->requests()) {
-        const bool is_default = r.opcode == HostSetPinValue || (r.index == 12 && (r.opcode == HostSetPinText || r.opcode == HostSetPinListText));
+        const bool is_default = r.opcode == EditorHostSetPinValue || (r.index == 12 && (r.opcode == EditorHostSetPinText || r.opcode == EditorHostSetPinListText));
         if (is_default) writes.push_back(r);
-        if (r.opcode == HostSetPinListText && r.index == 2) break;  // reading has begun
+        if (r.opcode == EditorHostSetPinListText && r.index == 2) break;  // reading has begun
     }
     ASSERT_EQ(writes.size(), std::size(expected));
     for (size_t i = 0; i < writes.size(); ++i) {
@@ -82,11 +82,11 @@ TEST_F(EditorHost, RestoredPatchWritesNothingButTheListsAndTheParameters)
                  {"Horiz Scroll Offset", "15"},
                  {"File Name", "kept.tr8"},
                  {"nodes", "(0.0,0.0)(1.0,10.0)(2.0,5.0)(3.0,5.0)(4.0,0.0)(5.0,0.0)(6.0,0.0)(7.0,0.0)(8.0,0.0)"}});
-    EXPECT_TRUE(requests(HostSetPinValue).empty());
-    const auto texts = requests(HostSetPinText);
+    EXPECT_TRUE(requests(EditorHostSetPinValue).empty());
+    const auto texts = requests(EditorHostSetPinText);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].index, 6);
-    EXPECT_EQ(requests(HostSetPinListText).size(), 2u);
+    EXPECT_EQ(requests(EditorHostSetPinListText).size(), 2u);
     // Stage 1 rises to the top in 10 units; stage 2 falls to half; stage 3 holds;
     // stage 4 falls to the bottom; stages after the end stage are empty.
     EXPECT_EQ(text("EnvParams"), "1.,2.267574e-004,0.5,-1.133787e-004,0.5,4410,0.,-1.133787e-004," + repeated("0.,0,", 4));

@@ -169,7 +169,7 @@ TEST_F(EditorHost, SustainDigitDragChoosesTheSustainStage)
         gesture("move 95," + std::to_string(c.move_y));
         gesture("release 95," + std::to_string(c.move_y));
         EXPECT_EQ(integer("Sustain Seg"), c.sustain);
-        EXPECT_TRUE(requests(HostSetPinText).empty());  // neither text is resent
+        EXPECT_TRUE(requests(EditorHostSetPinText).empty());  // neither text is resent
         EXPECT_EQ(text("EnvParams"), params);
     }
 }
@@ -271,7 +271,7 @@ TEST_F(EditorHost, MovesWithoutCaptureChangeNothing)
     gesture("move 20,50 left");
     gesture("move 40,50 left+shift");
     ASSERT_EQ(editor->requests().size(), 2u);
-    EXPECT_EQ(editor->requests()[0].opcode, HostIsMouseCaptured);
+    EXPECT_EQ(editor->requests()[0].opcode, EditorHostIsMouseCaptured);
     EXPECT_EQ(text("nodes"), kDefaultNodes);
     EXPECT_EQ(real("Horiz Scroll Offset"), 0.0f);
     // Capture is taken by a press and given back by a release.

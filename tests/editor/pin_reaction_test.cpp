@@ -84,14 +84,14 @@ TEST_F(EditorHost, FileNameIsResolvedOnlyWhenItChanges)
     editor->setFileDirectory("/patches");
     editor->clearRequests();
     set("File Name", "bass.tr8");
-    auto resolved = requests(HostResolveFileName);
+    auto resolved = requests(EditorHostResolveFileName);
     ASSERT_EQ(resolved.size(), 1u);
     EXPECT_EQ(resolved[0].value, 300);
 #if !defined(_WIN32)
     EXPECT_EQ(resolved[0].text, "/patches/bass.tr8");
 #endif
     set("File Name", "bass.tr8");
-    EXPECT_EQ(requests(HostResolveFileName).size(), 1u);
+    EXPECT_EQ(requests(EditorHostResolveFileName).size(), 1u);
 }
 
 TEST_F(EditorHost, FileNamesLongerThanTheBuffersAreHandledWithoutOverrun)
@@ -101,7 +101,7 @@ TEST_F(EditorHost, FileNamesLongerThanTheBuffersAreHandledWithoutOverrun)
         SCOPED_TRACE(length);
         editor->clearRequests();
         set("File Name", std::string(length, 'n'));
-        const auto resolved = requests(HostResolveFileName);
+        const auto resolved = requests(EditorHostResolveFileName);
         ASSERT_EQ(resolved.size(), 1u);
         EXPECT_EQ(resolved[0].value, 300);
         // The title buffer holds 259 characters: the host sees at most that many.
@@ -147,13 +147,13 @@ TEST_F(EditorHost, TheEditorsOwnNodeWriteIsNotReadBack)
     gesture("release 21,80");
     // One parameter text per move, each followed by the node text; a re-read of the
     // node text would have regenerated the parameters once more per move.
-    const auto params = requests(HostSetPinText, 6);
-    const auto nodes = requests(HostSetPinText, 7);
+    const auto params = requests(EditorHostSetPinText, 6);
+    const auto nodes = requests(EditorHostSetPinText, 7);
     EXPECT_EQ(params.size(), 10u);
     EXPECT_EQ(nodes.size(), 10u);
     std::vector<int32_t> order;
     for (const auto& r : editor->requests())
-        if (r.opcode == HostSetPinText) order.push_back(r.index);
+        if (r.opcode == EditorHostSetPinText) order.push_back(r.index);
     for (size_t i = 0; i + 1 < order.size(); i += 2) {
         EXPECT_EQ(order[i], 6);
         EXPECT_EQ(order[i + 1], 7);

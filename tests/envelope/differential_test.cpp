@@ -128,7 +128,7 @@ std::vector<HostCall> observable(const std::vector<HostCall>& calls)
 {
     std::vector<HostCall> out;
     for (const HostCall& c : calls)
-        if (c.opcode == HostSetPinStatus || c.opcode == HostSleep || c.opcode == HostProcessChanged) out.push_back(c);
+        if (c.opcode == AudioHostSetPinStatus || c.opcode == AudioHostSleep || c.opcode == AudioHostProcessChanged) out.push_back(c);
     return out;
 }
 
@@ -257,7 +257,7 @@ private:
         record->process(record->object, offset, frames);
         reference.process(offset, frames);
         bool slept = false;
-        for (size_t i = before; i < host.calls.size(); ++i) slept |= host.calls[i].opcode == HostSleep;
+        for (size_t i = before; i < host.calls.size(); ++i) slept |= host.calls[i].opcode == AudioHostSleep;
         if (slept && honour_sleep) asleep = true;
     }
 

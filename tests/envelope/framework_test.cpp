@@ -130,7 +130,7 @@ TEST(EnvelopeSlots, AHostWithFewerPinSlotsIsAbsorbed)
             record->event(record->object, &event);
         }
         for (int i = 0; i < 3; ++i) record->process(record->object, 0, 64);
-        EXPECT_EQ(host.count(HostSetPinStatus), 0u) << slots << " slots: no output pin to report";
+        EXPECT_EQ(host.count(AudioHostSetPinStatus), 0u) << slots << " slots: no output pin to report";
         EXPECT_EQ(record->dispatcher(record, AudioClose, 0, 0, nullptr, 0.0f), 1);
     }
 }

@@ -25,8 +25,8 @@ struct ScriptedHost {
         host->calls.push_back({opcode, index, value, reinterpret_cast<intptr_t>(pointer)});
         (void)record;
         switch (opcode) {
-        case HostPinCount: return host->pin_count;
-        case HostPinBuffer: return index >= 0 && index < 16 ? reinterpret_cast<se_answer>(host->buffers[index]) : 0;
+        case AudioHostPinCount: return host->pin_count;
+        case AudioHostPinBuffer: return index >= 0 && index < 16 ? reinterpret_cast<se_answer>(host->buffers[index]) : 0;
         default: return 0;
         }
     }
@@ -103,12 +103,12 @@ TEST_F(ModuleBase, SetProcessFunctionTellsTheHostOnlyOfChanges)
     TableModule m(ScriptedHost::callback, {});
     m.setProcessFunction(routineA);
     m.setProcessFunction(routineA);
-    EXPECT_EQ(host.count(HostProcessChanged), 1);
+    EXPECT_EQ(host.count(AudioHostProcessChanged), 1);
     EXPECT_EQ(m.record()->process, routineA);
     m.setProcessFunction(routineA, 1, 0, 0);  // same function, other words
-    EXPECT_EQ(host.count(HostProcessChanged), 2);
+    EXPECT_EQ(host.count(AudioHostProcessChanged), 2);
     m.setProcessFunction(routineB, 1, 0, 0);
-    EXPECT_EQ(host.count(HostProcessChanged), 3);
+    EXPECT_EQ(host.count(AudioHostProcessChanged), 3);
     EXPECT_EQ(m.record()->process, routineB);
     EXPECT_EQ(m.processBlock().function, routineB);
 }
@@ -229,7 +229,7 @@ TEST_F(ModuleBase, SendStatusPassesTheTimeAsPointer)
     host.calls.clear();
     m.pin(0)->sendStatus(4321, PinStreaming);
     ASSERT_EQ(host.calls.size(), 1u);
-    EXPECT_EQ(host.calls[0].opcode, HostSetPinStatus);
+    EXPECT_EQ(host.calls[0].opcode, AudioHostSetPinStatus);
     EXPECT_EQ(host.calls[0].index, 0);
     EXPECT_EQ(host.calls[0].value, PinStreaming);
     EXPECT_EQ(host.calls[0].pointer, 4321);

@@ -39,9 +39,9 @@ public:
         if (!host) return 0;
         if (host->log) host->calls.push_back({opcode, index, value, reinterpret_cast<intptr_t>(pointer), opt});
         switch (opcode) {
-        case HostSampleClock: return static_cast<se_answer>(static_cast<int32_t>(host->clock));
-        case HostPinCount: return host->pin_count;
-        case HostPinBuffer:
+        case AudioHostSampleClock: return static_cast<se_answer>(static_cast<int32_t>(host->clock));
+        case AudioHostPinCount: return host->pin_count;
+        case AudioHostPinBuffer:
             return index >= 0 && static_cast<size_t>(index) < host->buffers.size()
                        ? reinterpret_cast<se_answer>(host->buffers[static_cast<size_t>(index)].data())
                        : 0;

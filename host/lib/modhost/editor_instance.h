@@ -21,6 +21,9 @@ struct EditorRequest {
     std::string text;  // the text of opcodes 6 and 16; the resolved name of opcode 24
 };
 
+// What an editor's request asks for, by its number: "set pin text", "redraw", ...
+const char* editorRequestName(int32_t opcode);
+
 class EditorInstance : public HostObject {
 public:
     // Creates the editor (makeModule index 0, type 2) beside `audio`, which must
