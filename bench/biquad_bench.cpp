@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "module.h"
+#include "support/scripted_host.h"
 
 namespace {
 
 constexpr int32_t kBlock = 256;
-
-se_answer SE_CALL benchHost(void*, int32_t opcode, int32_t, int32_t, void*, float)
-{
-    return opcode == AudioHostPinCount ? biquad::Module::kPinCount : 0;
-}
 
 std::vector<float> noise(size_t n)
 {
@@ -35,10 +31,12 @@ std::vector<float> noise(size_t n)
 struct Rig {
     explicit Rig(int32_t quality)
     {
-        module = new biquad::Module(benchHost);
+        host.log = false;
+        host.pin_count = biquad::kPinCount;
+        module = new biquad::Module(test_support::ScriptedHost::callback);
         record = module->record();
-        buffers.assign(biquad::Module::kPinCount, std::vector<float>(kBlock, 0.0f));
-        for (int32_t i = 0; i < biquad::Module::kPinCount; ++i) {
+        buffers.assign(biquad::kPinCount, std::vector<float>(kBlock, 0.0f));
+        for (int32_t i = 0; i < biquad::kPinCount; ++i) {
             PinProperties p;
             std::memset(&p, 0, sizeof p);
             record->dispatcher(record, LegacyPinProperties, i, 0, &p, 0.0f);
@@ -48,14 +46,14 @@ struct Rig {
         record->dispatcher(record, LegacySetBlockSize, 0, kBlock, nullptr, 0.0f);
         record->dispatcher(record, LegacyOpen, 0, 0, nullptr, 0.0f);
         const auto in = noise(kBlock);
-        std::copy(in.begin(), in.end(), buffers[0].begin());
-        std::fill(buffers[1].begin(), buffers[1].end(), 100.0f);  // 1 kHz
-        std::fill(buffers[2].begin(), buffers[2].end(), 0.1f);    // 1 octave
-        std::fill(buffers[3].begin(), buffers[3].end(), 0.6f);    // +6 dB
-        event(biquad::Module::kFilterTypePin, PinChangedOnce, biquad::Peak);
-        event(biquad::Module::kQualityPin, PinChangedOnce, quality);
-        event(0, PinStreaming, 0);
-        event(1, PinStreaming, 0);
+        std::copy(in.begin(), in.end(), buffers[biquad::kPinInput].begin());
+        std::fill(buffers[biquad::kPinCenterFreq].begin(), buffers[biquad::kPinCenterFreq].end(), 100.0f);  // 1 kHz
+        std::fill(buffers[biquad::kPinBandwidth].begin(), buffers[biquad::kPinBandwidth].end(), 0.1f);    // 1 octave
+        std::fill(buffers[biquad::kPinGain].begin(), buffers[biquad::kPinGain].end(), 0.6f);              // +6 dB
+        event(biquad::kPinFilterType, PinChangedOnce, biquad::Peak);
+        event(biquad::kPinQuality, PinChangedOnce, quality);
+        event(biquad::kPinInput, PinStreaming, 0);
+        event(biquad::kPinCenterFreq, PinStreaming, 0);
         block();
     }
     ~Rig() { record->dispatcher(record, LegacyClose, 0, 0, nullptr, 0.0f); }
@@ -70,6 +68,7 @@ struct Rig {
     }
     void block() { record->process(record, 0, kBlock); }
 
+    test_support::ScriptedHost host;  // made before the module, which asks it at once
     biquad::Module* module;
     LegacyModuleRecord* record;
     std::vector<std::vector<float>> buffers;
@@ -87,7 +86,7 @@ void BM_EconomyStatic(benchmark::State& state)
     Rig rig(0);
     for (auto _ : state) {
         rig.block();
-        benchmark::DoNotOptimize(rig.buffers[10].data());
+        benchmark::DoNotOptimize(rig.buffers[biquad::kPinOutput].data());
     }
     perSample(state);
 }
@@ -97,7 +96,7 @@ void BM_FastStatic(benchmark::State& state)
     Rig rig(1);
     for (auto _ : state) {
         rig.block();
-        benchmark::DoNotOptimize(rig.buffers[10].data());
+        benchmark::DoNotOptimize(rig.buffers[biquad::kPinOutput].data());
     }
     perSample(state);
 }
@@ -105,7 +104,7 @@ void BM_FastStatic(benchmark::State& state)
 void BM_FastModulated(benchmark::State& state)
 {
     Rig rig(1);
-    float* freq = rig.buffers[1].data();
+    float* freq = rig.buffers[biquad::kPinCenterFreq].data();
     float base = 50.0f;
     for (auto _ : state) {
         // A centre frequency that differs at every sample, block after block (the
@@ -113,7 +112,7 @@ void BM_FastModulated(benchmark::State& state)
         base = base > 150.0f ? 50.0f : base + 0.37f;
         for (int32_t j = 0; j < kBlock; ++j) freq[j] = base + 0.001f * static_cast<float>(j);
         rig.block();
-        benchmark::DoNotOptimize(rig.buffers[10].data());
+        benchmark::DoNotOptimize(rig.buffers[biquad::kPinOutput].data());
     }
     if (rig.module->redesignCount() < static_cast<int64_t>(state.iterations()) * kBlock) state.SkipWithError("not redesigning every sample");
     perSample(state);

@@ -10,6 +10,8 @@
 
 #include "modhost/library.h"
 #include "modhost/module_instance.h"
+#include "pins.h"
+#include "support/scripted_host.h"
 
 namespace {
 
@@ -25,59 +27,43 @@ benchmark::Counter timePerSample(double samples)
     return benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The least host the routines need, so that their own cost is what is measured.
-struct BareHost {
-    std::array<std::vector<float>, 7> buffers;
-    int32_t clock = 0;
-
-    static se_answer SE_CALL callback(void* record, int32_t opcode, int32_t index, int32_t, void*, float)
-    {
-        BareHost* host = instance;
-        (void)record;
-        switch (opcode) {
-        case AudioHostPinCount: return 7;
-        case AudioHostPinBuffer: return index >= 0 && index < 7 ? reinterpret_cast<se_answer>(host->buffers[static_cast<size_t>(index)].data()) : 0;
-        case AudioHostSampleClock: return host->clock;
-        default: return 0;
-        }
-    }
-    static BareHost* instance;
-};
-BareHost* BareHost::instance = nullptr;
-
+// The routines driven straight through the record, so that their own cost is what is
+// measured; the scripted host keeps no log.
 struct Routine {
     std::unique_ptr<modhost::PluginLibrary> library;
-    BareHost host;
+    test_support::ScriptedHost host;
     ModuleRecord* record = nullptr;
-    std::array<void*, 7> variables{};
+    std::array<void*, velmora::kPinCount> variables{};
 
     Routine()
     {
+        using namespace velmora;
         std::string error;
         library = modhost::PluginLibrary::load(VELMORA_PATH, &error);
         if (!library) throw std::runtime_error(error);
-        for (auto& b : host.buffers) b.assign(kBlock, 0.0f);
-        BareHost::instance = &host;
-        record = static_cast<ModuleRecord*>(library->makeModule()(0, 1, BareHost::callback, nullptr));
-        for (int32_t n = 0; n < 7; ++n) {
+        host.log = false;
+        host.pin_count = kPinEnvParams + 1;
+        host.buffers.assign(static_cast<size_t>(host.pin_count), std::vector<float>(kBlock, 0.0f));
+        record = static_cast<ModuleRecord*>(library->makeModule()(0, MakeAudioModule, test_support::ScriptedHost::callback, nullptr));
+        for (int32_t n = 0; n < kPinCount; ++n) {
             PinProperties p;
             std::memset(&p, 0, sizeof p);
             record->dispatcher(record, AudioPinProperties, n, 0, &p, 0.0f);
             variables[static_cast<size_t>(n)] = p.variable;
         }
-        *static_cast<float**>(variables[0]) = host.buffers[0].data();
-        *static_cast<float**>(variables[5]) = host.buffers[5].data();
+        *static_cast<float**>(variables[kPinGate]) = gate();
+        *static_cast<float**>(variables[kPinEnvelopeOut]) = host.buffers[kPinEnvelopeOut].data();
         record->dispatcher(record, AudioOpen, 0, 0, nullptr, 0.0f);
-        *static_cast<int16_t*>(variables[1]) = 8;
-        *static_cast<int16_t*>(variables[2]) = 7;
-        *static_cast<const char**>(variables[6]) = kLongEnvelope;
-        status(6, PinChangedOnce);
+        *static_cast<int16_t*>(variables[kPinSustainSeg]) = 8;
+        *static_cast<int16_t*>(variables[kPinEndSeg]) = 7;
+        *static_cast<const char**>(variables[kPinEnvParams]) = kLongEnvelope;
+        status(kPinEnvParams, PinChangedOnce);
     }
     ~Routine() { record->dispatcher(record, AudioClose, 0, 0, nullptr, 0.0f); }
 
     void status(int32_t slot, int32_t value)
     {
-        SeEvent e{host.clock, SeEventPinStatus, value, 0, reinterpret_cast<void*>(static_cast<intptr_t>(slot))};
+        SeEvent e{static_cast<int32_t>(host.clock), SeEventPinStatus, value, 0, reinterpret_cast<void*>(static_cast<intptr_t>(slot))};
         record->event(record->object, &e);
     }
     void block()
@@ -85,14 +71,14 @@ struct Routine {
         record->process(record->object, 0, kBlock);
         host.clock += kBlock;
     }
-    float* gate() { return host.buffers[0].data(); }
+    float* gate() { return host.buffers[velmora::kPinGate].data(); }
 };
 
 void BM_EnvelopeRunning(benchmark::State& state)
 {
     Routine r;
     std::fill(r.gate(), r.gate() + kBlock, 1.0f);
-    r.status(0, PinChangedOnce);
+    r.status(velmora::kPinGate, PinChangedOnce);
     int64_t blocks = 0;
     for (auto _ : state) {
         // Every 2000 blocks the gate drops for its first sample and rises again: a release
@@ -109,7 +95,7 @@ BENCHMARK(BM_EnvelopeRunning);
 void BM_EnvelopeIdle(benchmark::State& state)
 {
     Routine r;
-    r.status(0, PinChangedOnce);
+    r.status(velmora::kPinGate, PinChangedOnce);
     r.block();  // the idle routine takes over on the first silent sample
     for (auto _ : state) {
         r.block();

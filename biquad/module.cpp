@@ -1,5 +1,7 @@
 #include "module.h"
 
+#include <iterator>
+
 #include "platform/fp_mode.h"
 
 namespace biquad {
@@ -12,30 +14,6 @@ const char kAbout[] =
     "Second-order filter: eight responses, Hz or 0-10 V control, two qualities.\n"
     "Written by the Velmora developers, 2026.\n"
     "Free to use in any patch.";
-
-struct PinDeclaration {
-    const char* name;
-    int32_t direction;
-    int32_t data_type;
-    const char* default_value;
-    const char* list;  // null: not written
-};
-
-const PinDeclaration kPins[Module::kPinCount] = {
-    {"Input", PinInput, PinAudio, "0", nullptr},
-    {"Center Freq", PinInput, PinAudio, "1000", "20000,0,20000,0"},
-    {"Bandwidth", PinInput, PinAudio, "3", "20,0,20,0"},
-    {"Gain", PinInput, PinAudio, "0", "30,-30,30,-30"},
-    {"Filter Type", PinInput, PinEnum, "0", "LP,HP,BP,Notch,EQ Peak,Low Shelf,High Shelf,Custom"},
-    {"a0", PinInput, PinAudio, "0", nullptr},
-    {"a1", PinInput, PinAudio, "0", nullptr},
-    {"a2", PinInput, PinAudio, "0", nullptr},
-    {"b1", PinInput, PinAudio, "0", nullptr},
-    {"b2", PinInput, PinAudio, "0", nullptr},
-    {"  Output", PinOutput, PinAudio, "0", nullptr},
-    {"Input Mode", PinSetup, PinEnum, "0", "Hz/Octave/dB,SE 0 - 10 volts"},
-    {"Quality", PinSetup, PinEnum, "0", "Economy,Fast Modulation"},
-};
 
 }  // namespace
 
@@ -55,19 +33,15 @@ bool Module::moduleProperties(LegacyModuleProperties* properties)
 
 bool Module::pinProperties(int32_t index, PinProperties* properties)
 {
-    void* const variables[kPinCount] = {
+    if (index < 0 || index >= kPinCount) return false;
+    // The variable of each pin, beside the table and in its order.
+    void* const variables[] = {
         &input_buffer, &frequency_buffer, &bandwidth_buffer, &gain_buffer, &filter_type,
         &a0_buffer,    &a1_buffer,        &a2_buffer,        &b1_buffer,   &b2_buffer,
         &output_buffer, &input_mode,      &quality,
     };
-    if (index < 0 || index >= kPinCount) return false;
-    const PinDeclaration& pin = kPins[index];
-    properties->variable = variables[index];
-    properties->direction = pin.direction;
-    properties->data_type = pin.data_type;
-    properties->name = pin.name;
-    properties->default_value = pin.default_value;
-    if (pin.list) properties->list = pin.list;
+    static_assert(std::size(variables) == kPinCount);
+    se::describePin(kPinRows[index], variables[index], properties);
     return true;
 }
 
@@ -113,16 +87,17 @@ void Module::design_coefficients(float frequency, float bandwidth, float gain)
 void Module::select_process(se::SEPin* changed)
 {
     bool streaming = changed->status() == PinStreaming;
-    for (int32_t i = 0; i <= kLastStreamingTestPin && !streaming; ++i) {
+    // Pins 0 to 9, the inputs, count for the streaming test whatever the filter type.
+    for (int32_t i = kPinInput; i <= kPinB2 && !streaming; ++i) {
         const se::SEPin* p = pin(i);
         streaming = p && p->status() == PinStreaming;
     }
-    if (const se::SEPin* out = pin(kOutputPin); streaming && out)
+    if (const se::SEPin* out = pin(kPinOutput); streaming && out)
         out->sendStatus(static_cast<int32_t>(SampleClock()), PinStreaming);
 
     const int32_t index = changed->index();
-    if ((index == kFilterTypePin || index == kInputModePin || index == kQualityPin) && filter_type != Custom &&
-        (input_mode == 1 || index == kInputModePin)) {
+    if ((index == kPinFilterType || index == kPinInputMode || index == kPinQuality) && filter_type != Custom &&
+        (input_mode == kVolts || index == kPinInputMode)) {
         last_frequency = 0.0f;
         last_bandwidth = 0.0f;
         last_gain = 0.0f;
@@ -134,8 +109,8 @@ void Module::select_process(se::SEPin* changed)
         return;
     }
     const bool custom = filter_type == Custom;
-    const bool volts = input_mode == 1;
-    if (quality == 0) {
+    const bool volts = input_mode == kVolts;
+    if (quality == kEconomy) {
         setProcessFunction(custom  ? operation(&Module::process_custom_economy)
                            : volts ? operation(&Module::process_volts_economy)
                                    : operation(&Module::process_hz_economy));

@@ -6,6 +6,7 @@
 
 #include "design.h"
 #include "legacy_sdk/se_module_base.h"
+#include "pins.h"
 
 namespace biquad {
 
@@ -42,15 +43,6 @@ public:
     void select_process(se::SEPin* changed);
     // Designs the coefficients in force for the current filter type.
     void design_coefficients(float frequency_hz, float bandwidth_octaves, float gain_db);
-
-    // Pin indices the selection and the silence operation refer to.
-    static constexpr int32_t kInputPin = 0;
-    static constexpr int32_t kFilterTypePin = 4;
-    static constexpr int32_t kLastStreamingTestPin = 9;
-    static constexpr int32_t kOutputPin = 10;
-    static constexpr int32_t kInputModePin = 11;
-    static constexpr int32_t kQualityPin = 12;
-    static constexpr int32_t kPinCount = 13;
 
     // State no host can see, for tests and tools.
     const Coefficients& coefficients() const { return m_coefficients; }
@@ -98,8 +90,8 @@ private:
     float sample_rate = 0.0f;      // hertz
     int32_t filter_type = LowPass;   // pin "Filter Type"
     int32_t last_filter_type = LowPass;
-    int32_t input_mode = 0;        // pin "Input Mode": 0 Hz/Octave/dB, 1 volts
-    int32_t quality = 0;           // pin "Quality": 0 Economy, 1 Fast Modulation
+    int32_t input_mode = kHzOctaveDb;  // pin "Input Mode"
+    int32_t quality = kEconomy;        // pin "Quality"
     int32_t silence_countdown = 0; // samples of silence before asking to sleep
 
     DesignRate m_rate;

@@ -241,7 +241,7 @@ void Module::process_silence(int32_t start, int32_t count)
     if (silence_countdown > 0) silence_countdown = silence_countdown > count ? silence_countdown - count : 0;
     if (silence_countdown > 0) return;
     if (eventsPending()) return;
-    if (const se::SEPin* out = pin(kOutputPin)) out->sendStatus(static_cast<int32_t>(SampleClock()), PinChangedOnce);
+    if (const se::SEPin* out = pin(kPinOutput)) out->sendStatus(static_cast<int32_t>(SampleClock()), PinChangedOnce);
     sleep();
 }
 

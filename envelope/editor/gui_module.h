@@ -7,29 +7,11 @@
 
 #include "bounded_text.h"
 #include "envelope_record.h"
+#include "pins.h"
 #include "se_gui_base.h"
 #include "view_mapping.h"
 
 namespace velmora {
-
-// Pins of the plug-in, as the editor addresses them.
-enum EditorPin : int32_t {
-    kPinSustainSeg = 1,
-    kPinEndSeg = 2,
-    kPinInvert = 3,
-    kPinAmpMod = 4,
-    kPinEnvParams = 6,
-    kPinNodes = 7,
-    kPinHorizZoom = 8,
-    kPinHorizScroll = 9,
-    kPinLoad = 10,
-    kPinSave = 11,
-    kPinFileName = 12,
-    kPinBkgdRgb = 13,
-    kPinTextRgb = 14,
-    kPinLineRgb = 15,
-    kPinNodeRgb = 16
-};
 
 inline constexpr char kEndSegList[] = "1=0,2=1,3=2,4=3,5=4,6=5,7=6,8=7";
 inline constexpr char kSustainSegList[] = "1=0,2=1,3=2,4=3,5=4,6=5,7=6,None=8";

@@ -1,40 +1,12 @@
 #include "module.h"
 
+#include <iterator>
+
 namespace velmora {
 namespace {
 
 constexpr ProcessFn kEnvelopeRoutine = se::processThunk<Module, &Module::process_envelope>;
 constexpr ProcessFn kIdleRoutine = se::processThunk<Module, &Module::process_idle>;
-
-struct PinRow {
-    const char* name;
-    int32_t direction;
-    int32_t data_type;
-    int32_t flags;
-    const char* default_value;
-    const char* list;
-};
-
-constexpr PinRow kPinRows[] = {
-    {"Gate", PinInput, PinAudio, 0, "0", nullptr},
-    {"Sustain Seg", PinInput, PinEnum, 0x8500, nullptr, nullptr},
-    {"End Seg", PinInput, PinEnum, 0x8500, nullptr, nullptr},
-    {"Invert", PinInput, PinEnum, 0x8400, "0", "No,Yes"},
-    {"Amp/Mod", PinInput, PinEnum, 0x8400, "0", "Amp,Mod"},
-    {"Envelope Out", PinOutput, PinAudio, 0, nullptr, nullptr},
-    {"EnvParams", PinInput, PinText, 0x8500, nullptr, nullptr},
-    {"nodes", PinInput, PinText, 0x10500, nullptr, nullptr},
-    {"Horiz Zoom", PinInput, PinFloat, 0x10500, nullptr, nullptr},
-    {"Horiz Scroll Offset", PinInput, PinFloat, 0x10500, nullptr, nullptr},
-    {"Load", PinInput, PinBool, 0x400, nullptr, nullptr},
-    {"Save", PinInput, PinBool, 0x400, nullptr, nullptr},
-    {"File Name", PinInput, PinText, 0x10410, "Envelope001.tr8", "tr8"},
-    {"Bkgd RGB", PinInput, PinInt, 0x400, nullptr, nullptr},
-    {"Text RGB", PinInput, PinInt, 0x400, nullptr, nullptr},
-    {"Line RGB", PinInput, PinInt, 0x400, nullptr, nullptr},
-    {"Node RGB", PinInput, PinInt, 0x400, nullptr, nullptr},
-};
-constexpr int32_t kPinCount = sizeof kPinRows / sizeof kPinRows[0];
 
 }  // namespace
 
@@ -43,19 +15,14 @@ Module::Module(HostCallback callback, void* host_handle) : se::SEModule_base(cal
 bool Module::pinProperties(int32_t index, PinProperties* properties)
 {
     if (index < 0 || index >= kPinCount) return false;
-    void* const variables[kPinCount] = {
+    // The variable of each pin, beside the table and in its order.
+    void* const variables[] = {
         &gate_in,  &sustain_stage, &end_stage,  &invert,       &amp_mod,  &env_out,
         &env_params, &nodes_text,  &horiz_zoom, &horiz_scroll, &load,     &save,
         &file_name, &bkgd_rgb,     &text_rgb,   &line_rgb,     &node_rgb,
     };
-    const PinRow& row = kPinRows[index];
-    properties->variable = variables[index];
-    properties->direction = row.direction;
-    properties->data_type = row.data_type;
-    properties->name = row.name;
-    properties->default_value = row.default_value;
-    properties->list = row.list;
-    properties->flags = row.flags;
+    static_assert(std::size(variables) == kPinCount);
+    se::describePin(kPinRows[index], variables[index], properties);
     return true;
 }
 
@@ -72,18 +39,18 @@ void Module::open()
 
 void Module::pinStatusChanged(se::SEPin* pin)
 {
-    if (pin->index() == kParamsPin && env_params) readParamsText(env_params, m_tables);
+    if (pin->index() == kPinEnvParams && env_params) readParamsText(env_params, m_tables);
     selectRoutine();
 }
 
 void Module::selectRoutine()
 {
-    const se::SEPin* gate = pin(kGatePin);
+    const se::SEPin* gate = pin(kPinGate);
     const int32_t gate_status = gate ? gate->status() : PinStatic;
     switchTo((gate_status >= PinStreaming || running) ? kEnvelopeRoutine : kIdleRoutine);
 
     const int32_t t = sampleClock();
-    if (const se::SEPin* out = pin(kOutputPin)) {
+    if (const se::SEPin* out = pin(kPinEnvelopeOut)) {
         out->sendStatus(t, running ? PinStreaming
                                     : (gate_status >= PinStreaming ? gate_status : PinChangedOnce));
     }
@@ -122,7 +89,7 @@ float Module::step(float g, int32_t k)
         stage = 0;
         if (t.stage_rate[0] == 0.0f) level = t.stage_level[0];
         running = true;
-        if (const se::SEPin* p = pin(kOutputPin)) p->sendStatus(clockAt(k), PinStreaming);
+        if (const se::SEPin* p = pin(kPinEnvelopeOut)) p->sendStatus(clockAt(k), PinStreaming);
     } else if (prev_gate > 0.0f && g == 0.0f) {
         // Release: on to the stage after the sustain stage, or the end stage.
         stage = sustain < end ? sustain + 1 : end;
@@ -180,7 +147,7 @@ void Module::process_idle(int32_t start, int32_t count)
         return;
     }
     if (idle_countdown > 0) return;
-    if (const se::SEPin* out = pin(kOutputPin)) out->sendStatus(sampleClock(), PinChangedOnce);
+    if (const se::SEPin* out = pin(kPinEnvelopeOut)) out->sendStatus(sampleClock(), PinChangedOnce);
     sleep();
 }
 

@@ -4,6 +4,7 @@
 
 #include "../../se_sdk/se_module_base.h"
 #include "../params_text.h"
+#include "../pins.h"
 
 namespace velmora {
 
@@ -23,10 +24,6 @@ public:
     // or an output buffer (a host that gave fewer pin slots) a call does nothing.
     void process_envelope(int32_t start, int32_t count);
     void process_idle(int32_t start, int32_t count);
-
-    static constexpr int32_t kGatePin = 0;
-    static constexpr int32_t kOutputPin = 5;
-    static constexpr int32_t kParamsPin = 6;
 
 private:
     // The rule for one sample: gate sample g at offset k of the call; answers the

@@ -88,9 +88,9 @@ TEST(FastModulationGrouping, SamplesMatchOneSampleAtATime)
     for (int type : {int{biquad::LowPass}, int{biquad::Peak}, int{biquad::HighShelf}, biquad::Custom + 1}) {
         for (int volts : {0, 1}) {
             Harness h(44100.0f, kBlock);
-            h.status(biquad::Module::kFilterTypePin, PinChangedOnce, type);
-            h.status(biquad::Module::kInputModePin, PinChangedOnce, volts);
-            h.status(biquad::Module::kQualityPin, PinChangedOnce, 1);
+            h.status(biquad::kPinFilterType, PinChangedOnce, type);
+            h.status(biquad::kPinInputMode, PinChangedOnce, volts);
+            h.status(biquad::kPinQuality, PinChangedOnce, 1);
             h.stream(0);
             h.stream(1);
 

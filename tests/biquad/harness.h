@@ -1,30 +1,24 @@
-// A minimal host for white-box tests of the filter module: pin buffers, the sample
-// clock, and a log of every host request, without the substitute host in between.
+// White-box tests of the filter module through its record: the scripted host, the pin
+// buffers, and the legacy opcodes as helpers.
 #pragma once
 
 #include <cstring>
 #include <vector>
 
 #include "module.h"
+#include "support/scripted_host.h"
 
 namespace biquad_test {
-
-struct HostCall {
-    int32_t opcode;
-    int32_t index;
-    int32_t value;
-    intptr_t pointer;
-};
 
 class Harness {
 public:
     explicit Harness(float rate = 44100.0f, int32_t block = 64, bool open_now = true) : m_block(block)
     {
-        s_current = this;
-        module = new biquad::Module(&Harness::callback);
+        host.pin_count = biquad::kPinCount;
+        module = new biquad::Module(test_support::ScriptedHost::callback);
         record = module->record();
-        buffers.assign(biquad::Module::kPinCount, std::vector<float>(static_cast<size_t>(block), 0.0f));
-        for (int32_t i = 0; i < biquad::Module::kPinCount; ++i) {
+        buffers.assign(biquad::kPinCount, std::vector<float>(static_cast<size_t>(block), 0.0f));
+        for (int32_t i = 0; i < biquad::kPinCount; ++i) {
             PinProperties properties;
             std::memset(&properties, 0, sizeof properties);
             dispatch(LegacyPinProperties, i, 0, &properties);
@@ -36,16 +30,15 @@ public:
     }
     ~Harness()
     {
-        s_current = this;
+        host.makeCurrent();
         if (record) dispatch(LegacyClose);
-        if (s_current == this) s_current = nullptr;
     }
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
 
     se_answer dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr, float opt = 0.0f)
     {
-        s_current = this;
+        host.makeCurrent();
         return record->dispatcher(record, opcode, index, value, pointer, opt);
     }
     // Queues a status event (opcode 7) at `time` (default: the module's clock).
@@ -63,43 +56,27 @@ public:
     // The process entry, once, for the first `frames` samples of the buffers.
     void process(int32_t frames, int32_t offset = 0)
     {
-        s_current = this;
+        host.makeCurrent();
         record->process(record, offset, frames);
     }
     float* pin(int32_t index) { return buffers[static_cast<size_t>(index)].data(); }
     void fill(int32_t index, float value) { std::fill(buffers[static_cast<size_t>(index)].begin(), buffers[static_cast<size_t>(index)].end(), value); }
     std::vector<float> output(int32_t frames) const
     {
-        const auto& out = buffers[static_cast<size_t>(biquad::Module::kOutputPin)];
+        const auto& out = buffers[static_cast<size_t>(biquad::kPinOutput)];
         return {out.begin(), out.begin() + frames};
     }
     int32_t block() const { return m_block; }
-    size_t count(int32_t opcode) const
-    {
-        size_t n = 0;
-        for (const HostCall& call : calls) n += call.opcode == opcode;
-        return n;
-    }
+    size_t count(int32_t opcode) const { return host.count(opcode); }
 
+    test_support::ScriptedHost host;  // declared first: made and current before the module
     biquad::Module* module = nullptr;
     LegacyModuleRecord* record = nullptr;
     std::vector<std::vector<float>> buffers;  // one block per pin
-    uint32_t host_clock = 0;                  // answer to host opcode 3
-    std::vector<HostCall> calls;
+    std::vector<test_support::HostCall>& calls = host.calls;
+    uint32_t& host_clock = host.clock;        // answer to host opcode 3
 
 private:
-    static se_answer SE_CALL callback(void*, int32_t opcode, int32_t index, int32_t value, void* pointer, float)
-    {
-        Harness* self = s_current;
-        if (!self) return 0;
-        self->calls.push_back({opcode, index, value, reinterpret_cast<intptr_t>(pointer)});
-        switch (opcode) {
-        case AudioHostSampleClock: return static_cast<se_answer>(self->host_clock);
-        case AudioHostPinCount: return biquad::Module::kPinCount;
-        default: return 0;
-        }
-    }
-    static inline Harness* s_current = nullptr;
     int32_t m_block;
 };
 

@@ -215,7 +215,7 @@ TEST(ModuleSelection, EveryPinChangeWhileStreamingReportsTheOutputStreaming)
     std::vector<std::pair<int32_t, intptr_t>> reports;
     for (const auto& call : h.calls)
         if (call.opcode == AudioHostSetPinStatus) {
-            EXPECT_EQ(call.index, Module::kOutputPin);
+            EXPECT_EQ(call.index, biquad::kPinOutput);
             EXPECT_EQ(call.value, PinStreaming);
             reports.emplace_back(call.index, call.pointer);
         }
@@ -482,7 +482,7 @@ TEST(ModuleSilence, StaticPinsGiveZerosThenAskToSleepAfterOneBlock)
     ASSERT_EQ(h.count(AudioHostSleep), 1u);
     const auto status = std::find_if(h.calls.begin(), h.calls.end(), [](const auto& c) { return c.opcode == AudioHostSetPinStatus; });
     ASSERT_NE(status, h.calls.end());
-    EXPECT_EQ(status->index, Module::kOutputPin);
+    EXPECT_EQ(status->index, biquad::kPinOutput);
     EXPECT_EQ(status->value, PinChangedOnce);
     EXPECT_EQ(status->pointer, 0);  // the clock of the call
     // The status report comes before the sleep request.

@@ -1,45 +1,48 @@
 // The fixed file-name buffers: whatever the pin or the host hands over, nothing is
-// written past them. A small fake host stands in for the real one, which could not
-// hand over a path without its end.
+// written past them. The scripted host answers for the real one, which could not hand
+// over a path without its end.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "bounded_text.h"
 #include "gui_module.h"
+#include "support/scripted_host.h"
 
 namespace {
 
+// What the stand-in host hands over: the text of pin "File Name", and for opcode 24
+// that many units of 'p', ended with a zero or not.
 struct FakeHost {
-    std::string file_name;        // text of pin "File Name"
-    size_t path_units = 0;        // what opcode 24 writes: units of 'p'
-    bool terminate = true;        // whether it ends them with a zero
-    std::u16string seen;          // the name the editor offered
+    std::string file_name;
+    size_t path_units = 0;
+    bool terminate = true;
+    std::u16string seen;  // the name the editor offered
     int32_t capacity = 0;
-};
-FakeHost g_host;
 
-se_answer SE_CALL fakeCallback(void*, int32_t opcode, int32_t index, int32_t value, void* pointer, float)
-{
-    switch (opcode) {
-    case EditorHostPinText: return index == velmora::kPinFileName ? reinterpret_cast<se_answer>(g_host.file_name.c_str()) : 0;
-    case EditorHostPinValue:
-        if (pointer) std::memset(pointer, 0, 4);
-        return 0;
-    case EditorHostResolveFileName: {
-        auto* units = static_cast<char16_t*>(pointer);
-        g_host.capacity = value;
-        g_host.seen.clear();
-        for (int32_t i = 0; i < value && units[i]; ++i) g_host.seen += units[i];
-        const size_t n = std::min<size_t>(g_host.path_units, static_cast<size_t>(value));
-        for (size_t i = 0; i < n; ++i) units[i] = u'p';
-        if (g_host.terminate && n < static_cast<size_t>(value)) units[n] = 0;
-        return 1;
+    std::optional<se_answer> answer(int32_t opcode, int32_t index, int32_t value, void* pointer)
+    {
+        switch (opcode) {
+        case EditorHostPinText: return index == velmora::kPinFileName ? reinterpret_cast<se_answer>(file_name.c_str()) : 0;
+        case EditorHostPinValue:
+            if (pointer) std::memset(pointer, 0, 4);
+            return 0;
+        case EditorHostResolveFileName: {
+            auto* units = static_cast<char16_t*>(pointer);
+            capacity = value;
+            seen.clear();
+            for (int32_t i = 0; i < value && units[i]; ++i) seen += units[i];
+            const size_t n = std::min<size_t>(path_units, static_cast<size_t>(value));
+            for (size_t i = 0; i < n; ++i) units[i] = u'p';
+            if (terminate && n < static_cast<size_t>(value)) units[n] = 0;
+            return 1;
+        }
+        default: return std::nullopt;
+        }
     }
-    default: return 0;
-    }
-}
+};
 
 }  // namespace
 
@@ -59,11 +62,15 @@ TEST(FileName, TitleAndPathNeverRunPastTheirBuffers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name_length);
-        g_host = FakeHost{std::string(c.name_length, 'n'), c.path_units, c.terminate, {}, 0};
-        velmora::GuiModule editor(nullptr, fakeCallback);
+        FakeHost fake{std::string(c.name_length, 'n'), c.path_units, c.terminate, {}, 0};
+        test_support::ScriptedHost host;
+        host.answer = [&fake](int32_t opcode, int32_t index, int32_t value, void* pointer) {
+            return fake.answer(opcode, index, value, pointer);
+        };
+        velmora::GuiModule editor(nullptr, test_support::ScriptedHost::callback);
         editor.pinChanged(se::GuiPinHandle{velmora::kPinFileName, &editor});
-        EXPECT_EQ(g_host.capacity, 300);
-        EXPECT_EQ(g_host.seen, std::u16string(c.offered, u'n'));
+        EXPECT_EQ(fake.capacity, 300);
+        EXPECT_EQ(fake.seen, std::u16string(c.offered, u'n'));
         EXPECT_EQ(editor.filePath(), std::string(c.path_length, 'p'));
     }
 }

@@ -5,40 +5,11 @@
 #include <vector>
 
 #include "se_module_base.h"
+#include "support/scripted_host.h"
 
 namespace {
 
-struct Call {
-    int32_t opcode, index, value;
-    intptr_t pointer;
-};
-
-// A host that answers a pin count and hands out buffer addresses by slot.
-struct ScriptedHost {
-    int32_t pin_count = 0;
-    std::vector<Call> calls;
-    float buffers[16][4] = {};
-
-    static se_answer SE_CALL callback(void* record, int32_t opcode, int32_t index, int32_t value, void* pointer, float)
-    {
-        ScriptedHost* host = current;
-        host->calls.push_back({opcode, index, value, reinterpret_cast<intptr_t>(pointer)});
-        (void)record;
-        switch (opcode) {
-        case AudioHostPinCount: return host->pin_count;
-        case AudioHostPinBuffer: return index >= 0 && index < 16 ? reinterpret_cast<se_answer>(host->buffers[index]) : 0;
-        default: return 0;
-        }
-    }
-    int count(int32_t opcode) const
-    {
-        int n = 0;
-        for (const Call& c : calls) n += c.opcode == opcode;
-        return n;
-    }
-    static ScriptedHost* current;
-};
-ScriptedHost* ScriptedHost::current = nullptr;
+using test_support::ScriptedHost;
 
 struct Declared {
     int32_t data_type;
@@ -79,7 +50,7 @@ void SE_CALL routineB(void*, int32_t, int32_t) {}
 
 class ModuleBase : public ::testing::Test {
 protected:
-    void SetUp() override { ScriptedHost::current = &host; }
+    void SetUp() override { host.buffers.assign(16, std::vector<float>(4, 0.0f)); }
     ScriptedHost host;
 };
 
@@ -103,12 +74,12 @@ TEST_F(ModuleBase, SetProcessFunctionTellsTheHostOnlyOfChanges)
     TableModule m(ScriptedHost::callback, {});
     m.setProcessFunction(routineA);
     m.setProcessFunction(routineA);
-    EXPECT_EQ(host.count(AudioHostProcessChanged), 1);
+    EXPECT_EQ(host.count(AudioHostProcessChanged), 1u);
     EXPECT_EQ(m.record()->process, routineA);
     m.setProcessFunction(routineA, 1, 0, 0);  // same function, other words
-    EXPECT_EQ(host.count(AudioHostProcessChanged), 2);
+    EXPECT_EQ(host.count(AudioHostProcessChanged), 2u);
     m.setProcessFunction(routineB, 1, 0, 0);
-    EXPECT_EQ(host.count(AudioHostProcessChanged), 3);
+    EXPECT_EQ(host.count(AudioHostProcessChanged), 3u);
     EXPECT_EQ(m.record()->process, routineB);
     EXPECT_EQ(m.processBlock().function, routineB);
 }
@@ -135,7 +106,7 @@ TEST_F(ModuleBase, RepeatLastFillsTheRemainingSlotsWithOwnStorage)
         int32_t type;
     };
     for (Case c : {Case{PinAudio}, Case{PinFloat}, Case{PinInt}}) {
-        host = ScriptedHost{};
+        host.calls.clear();
         host.pin_count = 10;
         TableModule m(ScriptedHost::callback, {{PinEnum, 0, true}, {c.type, PinFlagRepeatLast, true}});
         m.dispatch(AudioOpen, 0, 0, nullptr, 0.0f);
@@ -146,7 +117,7 @@ TEST_F(ModuleBase, RepeatLastFillsTheRemainingSlotsWithOwnStorage)
             ASSERT_NE(p->variable(), nullptr);
             EXPECT_NE(p->variable(), &m.variables[1]);  // its own storage, not the declared variable
             if (c.type == PinAudio) {
-                EXPECT_EQ(*static_cast<float* const*>(p->variable()), host.buffers[slot]) << slot;
+                EXPECT_EQ(*static_cast<float* const*>(p->variable()), host.buffers[static_cast<size_t>(slot)].data()) << slot;
             }
         }
     }

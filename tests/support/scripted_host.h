@@ -1,10 +1,12 @@
-// A host callback for tests and benchmarks that drive a plug-in's records themselves,
-// without the substitute host in between: it answers the pin count, the sample clock
-// and block buffers by slot, and logs every request. One host is current at a time;
-// its callback serves every record.
+// The one scripted host for tests and benchmarks that drive a plug-in's records
+// themselves, without the substitute host in between: it answers the pin count, the
+// sample clock and block buffers by slot (or a test's own answers), and logs every
+// request. One host is current at a time; its callback serves every record.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "se_abi.h"
@@ -38,6 +40,9 @@ public:
         ScriptedHost* host = s_current;
         if (!host) return 0;
         if (host->log) host->calls.push_back({opcode, index, value, reinterpret_cast<intptr_t>(pointer), opt});
+        if (host->answer) {
+            if (const std::optional<se_answer> special = host->answer(opcode, index, value, pointer)) return *special;
+        }
         switch (opcode) {
         case AudioHostSampleClock: return static_cast<se_answer>(static_cast<int32_t>(host->clock));
         case AudioHostPinCount: return host->pin_count;
@@ -61,6 +66,8 @@ public:
     std::vector<std::vector<float>> buffers;  // host opcode 7, by slot
     bool log = true;                          // benchmarks turn the log off
     std::vector<HostCall> calls;
+    // A test's own answers, asked first; no answer falls back to the ones above.
+    std::function<std::optional<se_answer>(int32_t opcode, int32_t index, int32_t value, void* pointer)> answer;
 
 private:
     static inline ScriptedHost* s_current = nullptr;
