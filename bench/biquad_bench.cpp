@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "module.h"
+#include "biquad_module.h"
 #include "support/scripted_host.h"
 
 namespace {

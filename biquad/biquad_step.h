@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "design.h"
-#include "module.h"
+#include "biquad_module.h"
 
 namespace biquad {
 

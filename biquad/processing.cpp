@@ -3,7 +3,7 @@
 
 #include "biquad_step.h"
 #include "design_x4.h"
-#include "module.h"
+#include "biquad_module.h"
 #include "platform/fp_mode.h"
 
 namespace biquad {

@@ -1,7 +1,7 @@
-# velmora_plugin(<target> EXPORTS <name>...) makes a host-loadable library whose only
+# plugin_library(<target> EXPORTS <name>...) makes a host-loadable library whose only
 # visible symbols are the named exports: a version script natively, a
 # module-definition file on Windows.
-function(velmora_plugin target)
+function(plugin_library target)
   cmake_parse_arguments(ARG "" "DEF" "EXPORTS" ${ARGN})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${target})
   if(WIN32)

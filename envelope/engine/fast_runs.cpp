@@ -2,7 +2,7 @@
 // fixes ahead of time, produced without going through it sample by sample. Its only
 // claim is the same samples, the same host calls and the same state as `step`; the
 // differential test against a plain reading of the rule holds it to that.
-#include "module.h"
+#include "envelope_module.h"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include "platform/fp_mode.h"
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-#define VELMORA_FP_X86 1
+#define PLATFORM_FP_X86 1
 #include <xmmintrin.h>
 #else
 #include <cfenv>
@@ -15,7 +15,7 @@
 namespace platform {
 namespace {
 
-#if VELMORA_FP_X86
+#if PLATFORM_FP_X86
 constexpr uint32_t kSseExceptionMasks = 0x1F80;  // bits 7-12
 constexpr uint32_t kSseRoundingBits = 0x6000;    // bits 13-14; both set: toward zero
 constexpr uint16_t kX87MasksAndRounding = 0x0C3F;  // six masks, rounding control 11
@@ -35,7 +35,7 @@ void writeX87(uint16_t word) noexcept { __asm__ __volatile__("fldcw %0" : : "m"(
 
 DesignFpMode::DesignFpMode() noexcept
 {
-#if VELMORA_FP_X86
+#if PLATFORM_FP_X86
     m_savedSse = _mm_getcsr();
     _mm_setcsr(m_savedSse | kSseExceptionMasks | kSseRoundingBits);
 #if defined(__i386__)
@@ -50,7 +50,7 @@ DesignFpMode::DesignFpMode() noexcept
 
 DesignFpMode::~DesignFpMode() noexcept
 {
-#if VELMORA_FP_X86
+#if PLATFORM_FP_X86
 #if defined(__i386__)
     writeX87(m_savedX87);
 #endif
@@ -62,7 +62,7 @@ DesignFpMode::~DesignFpMode() noexcept
 
 Rounding currentRounding() noexcept
 {
-#if VELMORA_FP_X86
+#if PLATFORM_FP_X86
     switch ((_mm_getcsr() >> 13) & 3u) {
     case 0: return Rounding::Nearest;
     case 1: return Rounding::Down;
@@ -81,7 +81,7 @@ Rounding currentRounding() noexcept
 
 bool allExceptionsMasked() noexcept
 {
-#if VELMORA_FP_X86
+#if PLATFORM_FP_X86
     return (_mm_getcsr() & kSseExceptionMasks) == kSseExceptionMasks;
 #else
     return false;

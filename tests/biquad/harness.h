@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "module.h"
+#include "biquad_module.h"
 #include "support/scripted_host.h"
 
 namespace biquad_test {

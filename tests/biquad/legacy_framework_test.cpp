@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "legacy_sdk/se_module_base.h"
+#include "legacy_sdk/legacy_module_base.h"
 
 namespace {
 

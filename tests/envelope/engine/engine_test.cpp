@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "support_fixture.h"
+#include "engine_fixture.h"
 
 namespace {
 

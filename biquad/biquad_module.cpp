@@ -1,4 +1,4 @@
-#include "module.h"
+#include "biquad_module.h"
 
 #include <iterator>
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "support/scripted_host.h"
-#include "support_fixture.h"
+#include "engine_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "support_fixture.h"
+#include "engine_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "design.h"
-#include "legacy_sdk/se_module_base.h"
+#include "legacy_sdk/legacy_module_base.h"
 #include "pins.h"
 
 namespace biquad {

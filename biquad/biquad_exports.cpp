@@ -3,7 +3,7 @@
 // `main` (an assembler label natively, a module-definition entry for the DLL).
 #include <new>
 
-#include "module.h"
+#include "biquad_module.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -2,7 +2,7 @@
 # -DEMULATOR (words joined by |), -DWINE_PROBE, -DCOMPARE, -DNATIVE_PROBE, -DOUT.
 if(NOT EXISTS "${NATIVE_PROBE}")
   message(FATAL_ERROR "native probe ${NATIVE_PROBE} is missing: build the native-release preset first "
-                      "(or set VELMORA_NATIVE_BIN to the bin folder of a native build)")
+                      "(or set NATIVE_BIN_DIR to the bin folder of a native build)")
 endif()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 file(REMOVE_RECURSE "${OUT}")

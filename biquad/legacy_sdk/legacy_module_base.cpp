@@ -1,4 +1,4 @@
-#include "se_module_base.h"
+#include "legacy_module_base.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "module.h"
+#include "envelope_module.h"
 
 #include <iterator>
 

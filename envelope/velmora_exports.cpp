@@ -2,7 +2,7 @@
 #include <new>
 
 #include "editor/gui_module.h"
-#include "engine/module.h"
+#include "engine/envelope_module.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "params_text.h"
-#include "support_fixture.h"
+#include "engine_fixture.h"
 
 namespace {
 
