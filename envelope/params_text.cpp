@@ -103,7 +103,7 @@ std::string holdCountText(double samples)
 
 }  // namespace
 
-std::string writeParamsText(const std::array<NodePoint, kNodes>& nodes, int end_stage,
+std::string writeParamsText(const std::array<EnvelopeNode, kNodes>& nodes, int end_stage,
                             float sample_rate, std::array<float, kStages>* levels,
                             std::array<float, kStages>* rates)
 {

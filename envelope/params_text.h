@@ -29,14 +29,16 @@ struct StageTables {
 // keep their values.
 void readParamsText(std::string_view text, StageTables& tables);
 
-struct NodePoint {
+// One point of the editor's envelope, as the parameter writer and the envelope record
+// (envelope_record.h) both take it.
+struct EnvelopeNode {
     float x;  // time, units of 10 ms
     float y;  // 0 top (level 1) to 100 bottom (level 0)
 };
 
 // Writes the parameter text for nine nodes, the end stage and a sample rate, and
 // hands back the levels and rates it computed.
-std::string writeParamsText(const std::array<NodePoint, kNodes>& nodes, int end_stage,
+std::string writeParamsText(const std::array<EnvelopeNode, kNodes>& nodes, int end_stage,
                             float sample_rate, std::array<float, kStages>* levels = nullptr,
                             std::array<float, kStages>* rates = nullptr);
 

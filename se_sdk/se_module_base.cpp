@@ -1,5 +1,7 @@
 #include "se_module_base.h"
 
+#include "pin_rows.h"
+
 #include <cstring>
 #include <new>
 
@@ -29,11 +31,6 @@ void SE_CALL eventEntry(void* object, SeEvent* event)
         SEModule_base::fromObject(object)->handleEvent(event);
     } catch (...) {
     }
-}
-
-bool isEditorOnly(int32_t flags)
-{
-    return (flags & PinFlagEditorPin) && !(flags & PinFlagAlsoAudio);
 }
 
 }  // namespace
@@ -123,7 +120,7 @@ void SEModule_base::open()
     std::memset(&properties, 0, sizeof properties);
     if (pinProperties(0, &properties)) {
         while (slot < count) {
-            if (!isEditorOnly(properties.flags)) initPinFromDeclaration(slot++, properties);
+            if (!isEditorOnlyPin(properties.flags)) initPinFromDeclaration(slot++, properties);
             ++declared;
             std::memset(&properties, 0, sizeof properties);
             if (!pinProperties(declared, &properties)) break;
@@ -132,7 +129,7 @@ void SEModule_base::open()
 
     std::memset(&properties, 0, sizeof properties);
     pinProperties(declared - 1, &properties);
-    if (isEditorOnly(properties.flags) || !(properties.flags & PinFlagRepeatLast) || slot >= count) return;
+    if (isEditorOnlyPin(properties.flags) || !(properties.flags & PinFlagRepeatLast) || slot >= count) return;
     for (; slot < count; ++slot) {
         if (SEPin* p = m_pins.at(slot)) p->init(this, slot, nullptr, properties.data_type);
     }

@@ -10,11 +10,6 @@
 
 namespace velmora {
 
-struct EnvelopeNode {
-    float x;  // time, units of 10 ms
-    float y;  // 0 top (level 1) to 100 bottom (level 0)
-};
-
 struct EnvelopeRecord {
     std::array<float, kStages> stage_level;  // 0.0 to 1.0, from the parameter writer
     std::array<float, kStages> stage_rate;   // per-sample increment, likewise

@@ -209,9 +209,7 @@ void GuiModule::readNodes(const std::string& text)
 
 void GuiModule::regenerateParameters()
 {
-    std::array<NodePoint, kNodes> points;
-    for (size_t k = 0; k < points.size(); ++k) points[k] = {envelope.node[k].x, envelope.node[k].y};
-    const std::string text = writeParamsText(points, envelope.end_stage, sample_rate, &envelope.stage_level,
+    const std::string text = writeParamsText(envelope.node, envelope.end_stage, sample_rate, &envelope.stage_level,
                                              &envelope.stage_rate);
     pinHandle(kPinEnvParams).setText(text.c_str());
 }
@@ -227,12 +225,12 @@ void GuiModule::publishNodes()
 
 void GuiModule::resolvePath()
 {
-    copyBounded(file_title, file_name);
+    platform::copyBounded(file_title, file_name);
     // The host may rewrite the name with the full path of the file to use.
     std::array<char16_t, kFilePathChars> wide{};
-    platform::ansiToWide(textOf(file_title), wide.data(), wide.size());
+    platform::ansiToWide(platform::textIn(file_title), wide.data(), wide.size());
     resolveFileName(wide.data(), static_cast<int32_t>(wide.size()));
-    copyBounded(file_path, platform::wideToAnsi(wide.data(), wide.size()));
+    platform::copyBounded(file_path, platform::wideToAnsi(wide.data(), wide.size()));
 }
 
 void GuiModule::loadEnvelope()

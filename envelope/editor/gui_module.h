@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "bounded_text.h"
+#include "platform/bounded_text.h"
 #include "envelope_record.h"
 #include "pins.h"
 #include "se_gui_base.h"
@@ -44,7 +44,7 @@ public:
     float horizZoom() const { return horiz_zoom; }
     float horizScroll() const { return horiz_scroll; }
     int32_t tailRgb() const { return tail_rgb; }
-    std::string_view filePath() const { return textOf(file_path); }
+    std::string_view filePath() const { return platform::textIn(file_path); }
 
 private:
     // Node text -> nodes (regenerating the parameters when it is well formed).

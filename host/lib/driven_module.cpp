@@ -1,39 +1,46 @@
 #include "modhost/driven_module.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "pin_rows.h"
 
 namespace modhost {
 namespace {
 
 std::string textOf(const char* text) { return text ? std::string(text) : std::string(); }
 
+// More pins than any plug-in declares: a module that never answers 0 is cut off here.
+constexpr int32_t kMostPins = 4096;
+
 }  // namespace
 
-PinInfo DrivenModule::pinFromProperties(int32_t declared, int32_t slot, const PinProperties& properties)
+void DrivenModule::readPinList(int32_t pin_properties_opcode, bool editor_pins_have_slots)
 {
-    PinInfo pin;
-    pin.declared = declared;
-    pin.slot = slot;
-    pin.direction = properties.direction;
-    pin.data_type = properties.data_type;
-    pin.flags = properties.flags;
-    pin.name = textOf(properties.name);
-    pin.has_default = properties.default_value != nullptr;
-    pin.default_value = textOf(properties.default_value);
-    pin.list = textOf(properties.list);
-    pin.variable = properties.variable;
-    return pin;
-}
-
-void DrivenModule::addPin(PinInfo pin)
-{
-    // A pin without a declared default keeps what the module's constructor put in its
-    // variable ("Sustain Seg" 2, "End Seg" 3), as a host that reads it first would.
-    m_values.push_back(pin.has_default || pin.data_type == PinAudio ? defaultPinValue(pin) : readPinVariable(pin));
-    m_variableText.emplace_back();
-    m_sources.emplace_back();
-    m_outputs.emplace_back();
-    m_pins.push_back(std::move(pin));
+    for (int32_t n = 0; n < kMostPins; ++n) {
+        PinProperties properties;
+        std::memset(&properties, 0, sizeof properties);
+        if (!dispatch(pin_properties_opcode, n, 0, &properties)) break;
+        const bool slot = editor_pins_have_slots || !se::isEditorOnlyPin(properties.flags);
+        PinInfo pin;
+        pin.declared = n;
+        pin.slot = slot ? m_slotCount++ : -1;
+        pin.direction = properties.direction;
+        pin.data_type = properties.data_type;
+        pin.flags = properties.flags;
+        pin.name = textOf(properties.name);
+        pin.has_default = properties.default_value != nullptr;
+        pin.default_value = textOf(properties.default_value);
+        pin.list = textOf(properties.list);
+        pin.variable = properties.variable;
+        // A pin without a declared default keeps what the module's constructor put in its
+        // variable ("Sustain Seg" 2, "End Seg" 3), as a host that reads it first would.
+        m_values.push_back(pin.has_default || pin.data_type == PinAudio ? defaultPinValue(pin) : readPinVariable(pin));
+        m_variableText.emplace_back();
+        m_sources.emplace_back();
+        m_outputs.emplace_back();
+        m_pins.push_back(std::move(pin));
+    }
 }
 
 void DrivenModule::setBlockSize(int32_t frames)

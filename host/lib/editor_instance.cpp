@@ -48,18 +48,14 @@ std::unique_ptr<EditorInstance> EditorInstance::create(const PluginLibrary& libr
         return nullptr;
     }
     std::unique_ptr<EditorInstance> instance(new EditorInstance(audio));
-    void* answer = nullptr;
-    {
-        ConstructionScope scope(instance.get());
-        answer = library.makeModule()(0, 2, HostObject::callback(), instance.get());
-    }
-    auto* record = static_cast<EditorRecord*>(answer);
-    if (!record || record->magic != EditorRecordMagic || !record->dispatcher || !record->object) {
+    const bool made = instance->adopt(
+        instance->m_record,
+        [&](HostCallback callback, void* handle) { return library.makeModule()(0, MakeEditor, callback, handle); },
+        [](const EditorRecord& r) { return r.magic == EditorRecordMagic && r.dispatcher && r.object; });
+    if (!made) {
         if (error) *error = library.path() + ": makeModule did not answer an editor record";
         return nullptr;
     }
-    instance->m_record = record;
-    instance->registerRecord(record);
     EditorInstance* editor = instance.get();
     audio.setEditorSink([editor](const EditorMessage& message) {
         if (editor->m_initialised) editor->deliver(message);
@@ -75,13 +71,7 @@ EditorInstance::~EditorInstance()
 
 se_answer EditorInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt)
 {
-    if (!m_record || !m_record->dispatcher) return 0;
-    const se_answer answer = m_record->dispatcher(m_record, opcode, index, value, pointer, opt);
-    if (opcode == EditorClose) {
-        unregisterRecord();
-        m_record = nullptr;
-    }
-    return answer;
+    return dispatchRecord(m_record, EditorClose, opcode, index, value, pointer, opt);
 }
 
 void EditorInstance::initialise(bool restored)

@@ -17,25 +17,15 @@ std::unique_ptr<LegacyInstance> LegacyInstance::create(const PluginLibrary& libr
         return nullptr;
     }
     std::unique_ptr<LegacyInstance> instance(new LegacyInstance);
-    LegacyModuleRecord* record = nullptr;
-    {
-        ConstructionScope scope(instance.get());
-        record = library.legacyMain()(HostObject::callback());
-    }
-    if (!record || record->magic != LegacyRecordMagic || !record->dispatcher || !record->process) {
+    const bool made = instance->adopt(
+        instance->m_record, [&](HostCallback callback, void*) { return library.legacyMain()(callback); },
+        [](const LegacyModuleRecord& r) { return r.magic == LegacyRecordMagic && r.dispatcher && r.process; });
+    if (!made) {
         if (error) *error = library.path() + ": main did not answer a legacy module record";
         return nullptr;
     }
-    instance->m_record = record;
-    instance->registerRecord(record);
-
-    for (int32_t n = 0; n < 4096; ++n) {
-        PinProperties properties;
-        std::memset(&properties, 0, sizeof properties);
-        if (!instance->dispatch(LegacyPinProperties, n, 0, &properties)) break;
-        // No editor pins in this interface: every declared pin has a slot.
-        instance->addPin(pinFromProperties(n, n, properties));
-    }
+    // No editor pins in this interface: every declared pin has a slot.
+    instance->readPinList(LegacyPinProperties, true);
     return instance;
 }
 
@@ -47,13 +37,7 @@ LegacyInstance::~LegacyInstance()
 
 se_answer LegacyInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt)
 {
-    if (!m_record || !m_record->dispatcher) return 0;
-    const se_answer answer = m_record->dispatcher(m_record, opcode, index, value, pointer, opt);
-    if (opcode == LegacyClose) {
-        unregisterRecord();
-        m_record = nullptr;
-    }
-    return answer;
+    return dispatchRecord(m_record, LegacyClose, opcode, index, value, pointer, opt);
 }
 
 std::vector<std::pair<std::string, std::string>> LegacyInstance::describe() const
@@ -79,7 +63,7 @@ void LegacyInstance::setSampleRate(float rate)
 void LegacyInstance::open()
 {
     if (m_opened || !m_record) return;
-    allocateBuffers(static_cast<int32_t>(m_pins.size()));
+    allocateBuffers(m_slotCount);
     // Rate and block size first: the module reads them when it opens.
     dispatch(LegacySetSampleRate, 0, 0, nullptr, m_sampleRate);
     dispatch(LegacySetBlockSize, 0, m_blockSize);
@@ -177,7 +161,7 @@ se_answer LegacyInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
         m_sleepRequested = true;
         ++m_stats.sleep_requests;
         return 0;
-    case AudioHostPinCount: return static_cast<se_answer>(m_pins.size());
+    case AudioHostPinCount: return m_slotCount;
     default: return 0;
     }
 }

@@ -4,12 +4,6 @@
 #include <cstring>
 
 namespace modhost {
-namespace {
-
-bool editorOnly(int32_t flags) { return (flags & PinFlagEditorPin) && !(flags & PinFlagAlsoAudio); }
-
-}  // namespace
-
 bool readModuleProperties(const PluginLibrary& library, ModuleProperties& properties)
 {
     std::memset(&properties, 0, sizeof properties);
@@ -23,27 +17,15 @@ std::unique_ptr<ModuleInstance> ModuleInstance::create(const PluginLibrary& libr
         return nullptr;
     }
     std::unique_ptr<ModuleInstance> instance(new ModuleInstance);
-    void* answer = nullptr;
-    {
-        ConstructionScope scope(instance.get());
-        answer = library.makeModule()(0, 1, HostObject::callback(), instance.get());
-    }
-    auto* record = static_cast<ModuleRecord*>(answer);
-    if (!record || record->magic != ModuleRecordMagic || !record->dispatcher || !record->object) {
+    const bool made = instance->adopt(
+        instance->m_record,
+        [&](HostCallback callback, void* handle) { return library.makeModule()(0, MakeAudioModule, callback, handle); },
+        [](const ModuleRecord& r) { return r.magic == ModuleRecordMagic && r.dispatcher && r.object; });
+    if (!made) {
         if (error) *error = library.path() + ": makeModule did not answer an audio module record";
         return nullptr;
     }
-    instance->m_record = record;
-    instance->registerRecord(record);
-
-    // The pin list, declared pin numbers 0, 1, ... until the first that answers 0.
-    for (int32_t n = 0; n < 4096; ++n) {
-        PinProperties properties;
-        std::memset(&properties, 0, sizeof properties);
-        if (!instance->dispatch(AudioPinProperties, n, 0, &properties)) break;
-        // Editor-only pins get no slot in the audio module.
-        instance->addPin(pinFromProperties(n, editorOnly(properties.flags) ? -1 : instance->m_slotCount++, properties));
-    }
+    instance->readPinList(AudioPinProperties, false);
     return instance;
 }
 
@@ -55,13 +37,7 @@ ModuleInstance::~ModuleInstance()
 
 se_answer ModuleInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt)
 {
-    if (!m_record || !m_record->dispatcher) return 0;
-    const se_answer answer = m_record->dispatcher(m_record, opcode, index, value, pointer, opt);
-    if (opcode == AudioClose) {
-        unregisterRecord();
-        m_record = nullptr;
-    }
-    return answer;
+    return dispatchRecord(m_record, AudioClose, opcode, index, value, pointer, opt);
 }
 
 void ModuleInstance::setSampleRate(float rate) { m_sampleRate = rate; }

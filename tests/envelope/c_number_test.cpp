@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "support/random.h"
 #include "c_number.h"
 
 using namespace velmora;
@@ -45,15 +46,7 @@ int32_t cAtoiSaturated(const std::string& token)
     return static_cast<int32_t>(v);
 }
 
-struct Random {
-    uint64_t state;
-    uint32_t next()
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-};
+using test_support::Random;
 
 }  // namespace
 

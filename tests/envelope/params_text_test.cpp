@@ -112,9 +112,9 @@ TEST_F(ParamsTextReading, OversizedCountsSaturate)
     EXPECT_EQ(tables.hold_count[1], std::numeric_limits<int32_t>::max());
 }
 
-std::array<NodePoint, kNodes> defaultNodes()
+std::array<EnvelopeNode, kNodes> defaultNodes()
 {
-    std::array<NodePoint, kNodes> nodes{};
+    std::array<EnvelopeNode, kNodes> nodes{};
     for (int k = 0; k < kNodes; ++k) nodes[k] = {10.0f * k, 100.0f};
     return nodes;
 }

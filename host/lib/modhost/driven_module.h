@@ -50,9 +50,13 @@ protected:
     // One block of n frames from t0, with the changes due in it in time order.
     virtual void produceBlock(int64_t t0, int32_t n, const std::vector<Pending>& due) = 0;
 
-    // The pin list as the module answers it; slots as the interface gives them.
-    static PinInfo pinFromProperties(int32_t declared, int32_t slot, const PinProperties& properties);
-    void addPin(PinInfo pin);
+    // Any dispatcher call on the module's record.
+    virtual se_answer dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
+                               float opt = 0.0f) = 0;
+    // The pin list as the module answers it: declared numbers 0, 1, ... until the first
+    // that answers 0. `editor_pins_have_slots` is false for the newer generation, whose
+    // audio module holds no slot for an editor-only pin.
+    void readPinList(int32_t pin_properties_opcode, bool editor_pins_have_slots);
     bool validPin(int declared) const { return declared >= 0 && static_cast<size_t>(declared) < m_pins.size(); }
     // One buffer per Audio slot, its address in the variable the pin declared.
     void allocateBuffers(int32_t slot_count);
@@ -66,6 +70,7 @@ protected:
     void honourSleepRequest();
 
     std::vector<PinInfo> m_pins;
+    int32_t m_slotCount = 0;
     std::vector<PinValue> m_values;                  // per declared pin
     std::vector<std::string> m_variableText;         // the text a Text variable points at
     std::vector<std::unique_ptr<Source>> m_sources;  // per declared pin

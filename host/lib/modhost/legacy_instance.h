@@ -26,7 +26,7 @@ public:
 
     LegacyModuleRecord* record() const { return m_record; }
     se_answer dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
-                       float opt = 0.0f);
+                       float opt = 0.0f) override;
     // The process entry with the record, as the host calls it once per block.
     void process(int32_t buffer_offset, int32_t frames);
     // Host opcode 3's answer.

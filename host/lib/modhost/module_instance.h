@@ -44,7 +44,7 @@ public:
     ModuleRecord* record() const { return m_record; }
     void* object() const { return m_record ? m_record->object : nullptr; }
     se_answer dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
-                       float opt = 0.0f);
+                       float opt = 0.0f) override;
 
     se_answer onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) override;
 
@@ -58,7 +58,6 @@ private:
     void writeVariable(int declared);
 
     ModuleRecord* m_record = nullptr;
-    int32_t m_slotCount = 0;
     ProcessFn m_process = nullptr;  // as the module last announced it (host opcode 22)
     std::vector<EditorMessage> m_messages;
     MessageSink m_editorSink;

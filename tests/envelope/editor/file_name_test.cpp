@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "bounded_text.h"
+#include "platform/bounded_text.h"
 #include "gui_module.h"
 #include "support/scripted_host.h"
 
@@ -82,9 +82,9 @@ TEST(FileName, BoundedCopyShortensAndKeepsTheTerminatorInside)
         std::array<char, 8> guard;
     } g;
     g.guard.fill('g');
-    EXPECT_FALSE(velmora::copyBounded(g.buffer, "a much longer text"));
-    EXPECT_EQ(velmora::textOf(g.buffer), "a much ");
+    EXPECT_FALSE(platform::copyBounded(g.buffer, "a much longer text"));
+    EXPECT_EQ(platform::textIn(g.buffer), "a much ");
     EXPECT_EQ(std::string(g.guard.data(), 8), "gggggggg");
-    EXPECT_TRUE(velmora::copyBounded(g.buffer, "short"));
-    EXPECT_EQ(velmora::textOf(g.buffer), "short");
+    EXPECT_TRUE(platform::copyBounded(g.buffer, "short"));
+    EXPECT_EQ(platform::textIn(g.buffer), "short");
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/random.h"
 #include "modhost/library.h"
 #include "reference_envelope.h"
 #include "support/plugin_path.h"
@@ -25,16 +26,7 @@ namespace {
 using test_support::HostCall;
 using test_support::ScriptedHost;
 
-struct Random {
-    uint64_t state;
-    uint32_t next()
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-    bool chance(int one_in) { return below(one_in) == 0; }
-};
+using test_support::Random;
 
 std::string floatText(float v)
 {

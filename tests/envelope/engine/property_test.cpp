@@ -3,21 +3,13 @@
 #include <cmath>
 #include <string>
 
+#include "support/random.h"
 #include "params_text.h"
 #include "engine_fixture.h"
 
 namespace {
 
-struct Random {
-    uint32_t state;
-    uint32_t next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-    double unit() { return next() / 16777216.0; }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-};
+using test_support::Random;
 
 // A text the editor could have written: levels in [0, 1], rates that reach them within
 // a few hundred samples, counts for flat stages.
