@@ -35,7 +35,7 @@ float volts_to_hz(const Tables& t, float sample)
 {
     // Position 500·V + 5000. Beyond the table's ends (and for NaN) the end entries
     // hold: no voltage reads outside it or jumps with its fraction.
-    const double position = sample * 5000.0 + 5000.0;
+    const double position = sample * 5000.0 + Tables::kPitchCentre;
     return static_cast<float>(interpolate(t.pitch_table.data(), Tables::kPitchEntries - 1, position));
 }
 

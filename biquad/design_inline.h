@@ -54,7 +54,7 @@ inline float sinhLookup(const Tables& t, float q)
 inline float gainFactor(const Tables& t, float gain_db)
 {
     if (gain_db != gain_db) return 1.0f;
-    const float position = gain_db * 10.0f + (400.0f + static_cast<float>(Tables::kGainBelow));
+    const float position = gain_db * 10.0f + (static_cast<float>(Tables::kGainZeroEntry + Tables::kGainBelow));
     return interpolatef(t.gain_factor_table.data(), Tables::kGainStored - 1, position);
 }
 

@@ -100,7 +100,7 @@ inline Coefficients4 design4(const Tables& t, const DesignRate& rate, int32_t fi
             A = _mm_set1_ps(gainFactor(t, gain0));
         } else {
             const __m128 position = _mm_add_ps(_mm_mul_ps(gain, _mm_set1_ps(10.0f)),
-                                               _mm_set1_ps(400.0f + static_cast<float>(Tables::kGainBelow)));
+                                               _mm_set1_ps(static_cast<float>(Tables::kGainZeroEntry + Tables::kGainBelow)));
             const __m128 factor = interpolate4(t.gain_factor_table.data(), Tables::kGainStored - 1, position);
             A = select(_mm_cmpunord_ps(gain, gain), one, factor);
         }

@@ -13,7 +13,7 @@ void buildTables(Tables& t, float nyquist_hz)
     t.nyquist_hz = nyquist_hz;
     const float pitch_limit = 0.99f * nyquist_hz;
     for (int32_t k = 0; k < Tables::kPitchEntries; ++k) {
-        const double e = (k - 5000) * 0.002 - 5.0;
+        const double e = (k - Tables::kPitchCentre) * 0.002 - 5.0;
         const float hz = static_cast<float>(440.0 * std::pow(2.0, e));
         t.pitch_table[static_cast<size_t>(k)] = hz < pitch_limit ? hz : pitch_limit;
     }
@@ -28,7 +28,7 @@ void buildTables(Tables& t, float nyquist_hz)
         t.sinh_table[static_cast<size_t>(k)] = static_cast<float>(std::sinh(k / 10.0));
     for (int32_t k = -Tables::kGainBelow; k < Tables::kGainStored - Tables::kGainBelow; ++k)
         t.gain_factor_table[static_cast<size_t>(k + Tables::kGainBelow)] =
-            static_cast<float>(std::pow(10.0, (k - 400) * 0.0025));
+            static_cast<float>(std::pow(10.0, (k - Tables::kGainZeroEntry) * 0.0025));
 }
 
 std::shared_ptr<const Tables> tablesFor(float sample_rate) noexcept

@@ -14,7 +14,9 @@ struct Tables {
     static constexpr int32_t kLevelEntries = 1000;   // 1/100 volt steps
     static constexpr int32_t kSineEntries = 471;     // 0.01 radian steps
     static constexpr int32_t kSinhEntries = 870;     // 0.1 steps
-    static constexpr int32_t kGainEntries = 800;     // 0.1 dB steps, entry 400 = 0 dB
+    static constexpr int32_t kGainEntries = 800;     // 0.1 dB steps
+    static constexpr int32_t kGainZeroEntry = 400;   // 0 dB, a factor of 1
+    static constexpr int32_t kPitchCentre = 5000;    // 0 V: 13.75 Hz, 440 × 2^-5
 
     // Entries kept past those ends, continuing the same functions, so that no look-up
     // has to leave a table: the cosine near Nyquist reads entries 471 and 472, 10 volts

@@ -24,6 +24,10 @@ inline constexpr size_t kFilePathChars = 300;
 // colour's brightness; a negative background leaves `previous`.
 int32_t tailColour(int32_t bkgd_rgb, int32_t line_rgb, int32_t previous);
 
+// The states of a label drag (`label_drag`), and of no node held (`held_node`).
+enum LabelDrag : int32_t { kNoLabelDrag = -1, kStageDigitDrag = 0, kSustainDigitDrag = 1 };
+inline constexpr int32_t kNoNodeHeld = -1;
+
 class GuiModule : public se::SEGUI_base {
 public:
     GuiModule(void* host_handle, HostCallback callback);
@@ -78,8 +82,8 @@ private:
     std::array<char, kFileTitleChars> file_title;     // name without folder
     std::array<char, kFilePathChars> file_path;       // full path; empty until resolved
     float sample_rate = 44100.0f;                     // Hz, for the parameter text
-    int32_t held_node = -1;                           // 1 to 8 while a node is dragged
-    int32_t label_drag = -1;                          // 0 stage digit, 1 sustain digit
+    int32_t held_node = kNoNodeHeld;                  // 1 to 8 while a node is dragged
+    int32_t label_drag = kNoLabelDrag;                // a LabelDrag
     int32_t label_steps = 0;                          // steps of the label drag already applied
     int32_t last_mouse_x = 0, last_mouse_y = 0;       // drag reference point
     int32_t last_up_x = 0, last_up_y = 0;             // last release that triggered nothing

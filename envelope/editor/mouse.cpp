@@ -30,7 +30,7 @@ void GuiModule::mouseDown(const WindowInfo* window, int32_t flags, se::Point poi
     last_mouse_y = point.y;
     down_x = point.x;
     down_y = point.y;
-    held_node = -1;
+    held_node = kNoNodeHeld;
 
     // Node 0 never moves; hidden nodes after the end node can still be taken.
     const ViewMapping view = mapping(window->width, window->height);
@@ -43,10 +43,10 @@ void GuiModule::mouseDown(const WindowInfo* window, int32_t flags, se::Point poi
         }
     }
     if (stageDigitBox(window->height).contains(point)) {
-        label_drag = 0;
+        label_drag = kStageDigitDrag;
         label_steps = 0;
     } else if (sustainDigitBox(window->height).contains(point)) {
-        label_drag = 1;
+        label_drag = kSustainDigitDrag;
         label_steps = 0;
     }
     captureMouse(window);
@@ -116,7 +116,7 @@ void GuiModule::labelDrag(se::Point point)
     const int64_t d = steps - label_steps;
     if (d == 0) return;
     const int64_t sustain = envelope.sustain_stage;
-    if (label_drag == 0) {
+    if (label_drag == kStageDigitDrag) {
         // A stage index is never negative, whatever a restored sustain pin holds.
         const int64_t e = envelope.end_stage + d;
         if (e < kStages && e >= 0 && (e > sustain || sustain == kNoSustain))
@@ -168,7 +168,7 @@ void GuiModule::viewDrag(int32_t flags, se::Point point)
 void GuiModule::mouseUp(const WindowInfo* window, int32_t flags, se::Point point)
 {
     releaseMouse(window);
-    if (held_node != -1) {
+    if (held_node != kNoNodeHeld) {
         last_up_x = point.x;
         last_up_y = point.y;
     } else if ((flags & MouseCtrl) && point.x == down_x && point.y == down_y) {
@@ -181,8 +181,8 @@ void GuiModule::mouseUp(const WindowInfo* window, int32_t flags, se::Point point
         last_up_x = point.x;
         last_up_y = point.y;
     }
-    label_drag = -1;
-    held_node = -1;
+    label_drag = kNoLabelDrag;
+    held_node = kNoNodeHeld;
     requestRedraw();
 }
 

@@ -10,6 +10,18 @@
 
 namespace velmora {
 
+// The view's measures, in pixels unless they say otherwise.
+inline constexpr int32_t kSustainGapPercent = 30;  // of the width, whatever the zoom
+inline constexpr int32_t kHitBoxHalf = 6;          // a node takes presses this far around it
+inline constexpr double kMarkerOffset = 3.5;       // a marker's corner from its node
+inline constexpr int32_t kMarkerSide = 5;
+// The status line's two digits, which a press can take hold of: the stage digit's box
+// spans these columns and the last kDigitBoxHeight rows; the sustain digit's lies
+// kSustainDigitShift further right.
+inline constexpr int32_t kStageDigitLeft = 50, kStageDigitRight = 75;
+inline constexpr int32_t kSustainDigitShift = 36;
+inline constexpr int32_t kDigitBoxHeight = 30;
+
 // Truncation toward zero that saturates instead of overflowing; NaN gives 0.
 inline int32_t truncToInt(double value)
 {
@@ -44,8 +56,8 @@ public:
     float xScale() const { return static_cast<float>(m_width) * 0.01f * m_zoom; }
     float yScale() const { return static_cast<float>(m_height) * 0.01f; }
     // The sustain gap: 30 % of the width whatever the zoom, in pixels and in time units.
-    int32_t sustainGapPx() const { return truncToInt(m_width * 30 * 0.01); }
-    float sustainGapTimeUnits() const { return 30.0f / m_zoom; }
+    int32_t sustainGapPx() const { return truncToInt(m_width * kSustainGapPercent * 0.01); }
+    float sustainGapTimeUnits() const { return static_cast<float>(kSustainGapPercent) / m_zoom; }
     // Nodes after the sustain stage's last node sit one gap further right.
     bool shifted(int node) const { return node > m_sustain + 1; }
 
@@ -62,10 +74,10 @@ public:
 
     NodeMarker marker(int node, float x, float y) const
     {
-        int32_t mx = truncToInt(static_cast<double>(x * xScale()) - 3.5 - m_scroll);
+        int32_t mx = truncToInt(static_cast<double>(x * xScale()) - kMarkerOffset - m_scroll);
         const bool beyond = mx > m_width;
         if (shifted(node)) mx = saturatingAdd(mx, sustainGapPx());
-        return {{mx, truncToInt(static_cast<double>(y * yScale()) - 3.5)}, beyond};
+        return {{mx, truncToInt(static_cast<double>(y * yScale()) - kMarkerOffset)}, beyond};
     }
 
     // The box a press must fall in to take hold of node `node`: 6 pixels each side.
@@ -74,7 +86,8 @@ public:
         const float t = shifted(node) ? x + sustainGapTimeUnits() : x;
         const double X = static_cast<double>(t * xScale());
         const double Y = static_cast<double>(y * yScale());
-        return {truncToInt(X - 6 - m_scroll), truncToInt(Y - 6), truncToInt(X + 6 - m_scroll), truncToInt(Y + 6)};
+        return {truncToInt(X - kHitBoxHalf - m_scroll), truncToInt(Y - kHitBoxHalf), truncToInt(X + kHitBoxHalf - m_scroll),
+                truncToInt(Y + kHitBoxHalf)};
     }
 
     int32_t width() const { return m_width; }
@@ -92,7 +105,14 @@ private:
 };
 
 // The status-line digit boxes that a press can take hold of.
-inline PixelRect stageDigitBox(int32_t height_px) { return {50, truncToInt(height_px - 30.0), 75, height_px}; }
-inline PixelRect sustainDigitBox(int32_t height_px) { return {86, truncToInt(height_px - 30.0), 111, height_px}; }
+inline PixelRect stageDigitBox(int32_t height_px)
+{
+    return {kStageDigitLeft, truncToInt(double{height_px} - kDigitBoxHeight), kStageDigitRight, height_px};
+}
+inline PixelRect sustainDigitBox(int32_t height_px)
+{
+    return {kStageDigitLeft + kSustainDigitShift, truncToInt(double{height_px} - kDigitBoxHeight),
+            kStageDigitRight + kSustainDigitShift, height_px};
+}
 
 }  // namespace velmora
