@@ -48,9 +48,9 @@ bool Module::pinProperties(int32_t index, PinProperties* properties)
 void Module::followSampleRate()
 {
     sample_rate = sampleRate();
-    m_rate = designRate(sample_rate);
-    nyquist = m_rate.nyquist_hz;
-    radians_per_hz = m_rate.radians_per_hz;
+    const DesignRate derived = designRate(sample_rate);
+    nyquist = derived.nyquist_hz;
+    radians_per_hz = derived.radians_per_hz;
     m_tables = tablesFor(sample_rate);
 }
 
@@ -81,7 +81,7 @@ void Module::setSampleRate(float rate)
 void Module::design_coefficients(float frequency, float bandwidth, float gain)
 {
     if (!m_tables) return;  // only when memory ran out at open
-    biquad::design_coefficients(*m_tables, m_rate, filter_type, frequency, bandwidth, gain, m_coefficients);
+    biquad::design_coefficients(*m_tables, rate(), filter_type, frequency, bandwidth, gain, m_coefficients);
 }
 
 void Module::select_process(se::SEPin* changed)

@@ -39,6 +39,11 @@ public:
     virtual void process_custom_fast(int32_t start, int32_t count);
     void process_silence(int32_t start, int32_t count);
 
+    // Fast Modulation as the rule reads, one sample at a time: the redesign test, a
+    // redesign when it holds, the filter step. The installed operations run the same
+    // samples faster (fastModulation, fast_modulation.cpp).
+    void fast_modulation_rule(int32_t start, int32_t count, bool volts);
+
     // Chooses and installs the processing operation after a pin change.
     void select_process(se::SEPin* changed);
     // Designs the coefficients in force for the current filter type.
@@ -48,8 +53,10 @@ public:
     const Coefficients& coefficients() const { return m_coefficients; }
     const FilterState& state() const { return m_state; }
     const Tables* tables() const { return m_tables.get(); }
-    const DesignRate& rate() const { return m_rate; }
+    // What a design needs of the sample rate, from the fields that hold it.
+    DesignRate rate() const { return {nyquist, radians_per_hz}; }
     int32_t filterType() const { return filter_type; }
+    int32_t inputMode() const { return input_mode; }
     int32_t silenceCountdown() const { return silence_countdown; }
     float lastFrequency() const { return last_frequency; }
     float lastBandwidth() const { return last_bandwidth; }
@@ -65,7 +72,7 @@ private:
     void redesign(int32_t k, bool volts);
     void loadCustom(int32_t k);
     void filter(int32_t start, int32_t count);
-    void runFast(int32_t start, int32_t count, bool volts);
+    void fastModulation(int32_t start, int32_t count, bool volts);
     bool designingBuffersReady() const;
     bool customBuffersReady() const;
     void followSampleRate();
@@ -94,7 +101,6 @@ private:
     int32_t quality = kEconomy;        // pin "Quality"
     int32_t silence_countdown = 0; // samples of silence before asking to sleep
 
-    DesignRate m_rate;
     std::shared_ptr<const Tables> m_tables;  // of this instance's rate, read-only
     // The coefficients in force were not designed from the current parameters (Custom
     // loaded them, or the sample rate changed): the next designing call redesigns.

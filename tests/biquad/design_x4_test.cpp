@@ -1,6 +1,4 @@
-// The four-lane design must give exactly the coefficients of the one-at-a-time design,
-// and Fast Modulation's grouping must give exactly the samples of testing, designing
-// and filtering one sample at a time.
+// The four-lane design must give exactly the coefficients of the one-at-a-time design.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,9 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "biquad_step.h"
 #include "design_x4.h"
-#include "harness.h"
 #include "platform/fp_mode.h"
 
 namespace {
@@ -75,71 +71,6 @@ TEST(DesignFourLanes, EveryLaneIsTheSingleDesignBitForBit)
             expectLanesMatch(*tables, rate, type);
             platform::DesignFpMode truncating;
             expectLanesMatch(*tables, rate, type);
-        }
-    }
-}
-
-// Fast Modulation through the module against the plain rule: for every sample, test
-// the parameters against the last design's, redesign if they differ, filter.
-TEST(FastModulationGrouping, SamplesMatchOneSampleAtATime)
-{
-    using biquad_test::Harness;
-    constexpr int32_t kBlock = 61;  // not a multiple of four: groups end inside calls
-    for (int type : {int{biquad::LowPass}, int{biquad::Peak}, int{biquad::HighShelf}, biquad::Custom + 1}) {
-        for (int volts : {0, 1}) {
-            Harness h(44100.0f, kBlock);
-            h.status(biquad::kPinFilterType, PinChangedOnce, type);
-            h.status(biquad::kPinInputMode, PinChangedOnce, volts);
-            h.status(biquad::kPinQuality, PinChangedOnce, 1);
-            h.stream(0);
-            h.stream(1);
-
-            const auto tables = biquad::tablesFor(44100.0f);
-            const biquad::DesignRate rate = biquad::designRate(44100.0f);
-            Coefficients c = h.module->coefficients();
-            biquad::FilterState state{};
-            float lf = 0, lb = 0, lg = 0;
-            bool first = true;
-            int64_t redesigns = 0;
-            uint32_t seed = 7;
-            auto next = [&] {
-                seed = seed * 1664525u + 1013904223u;
-                return seed >> 8;
-            };
-            for (int call = 0; call < 12; ++call) {
-                // Calls of several lengths, parameters that hold, step, repeat and go NaN.
-                const int32_t frames = 1 + static_cast<int32_t>(next() % kBlock);
-                for (int32_t j = 0; j < frames; ++j) {
-                    const uint32_t r = next();
-                    h.pin(0)[j] = static_cast<float>(r % 2001) / 1000.0f - 1.0f;
-                    float& f = h.pin(1)[j];
-                    f = (r & 3) == 0 && j > 0 ? h.pin(1)[j - 1] : static_cast<float>(next() % 1000) * 0.1f;
-                    if (r % 97 == 0) f = std::numeric_limits<float>::quiet_NaN();
-                    h.pin(2)[j] = (r & 16) ? 0.1f : 0.2f;
-                    h.pin(3)[j] = (r & 32) ? 0.6f : -0.3f;
-                }
-                h.process(frames);
-                const auto out = h.output(frames);
-                platform::DesignFpMode truncating;
-                for (int32_t j = 0; j < frames; ++j) {
-                    const float f = h.pin(1)[j], b = h.pin(2)[j], g = h.pin(3)[j];
-                    if (first || f != lf || b != lb || g != lg) {
-                        first = false;
-                        lf = f, lb = b, lg = g;
-                        ++redesigns;
-                        if (volts)
-                            biquad::design_coefficients(*tables, rate, type, biquad::volts_to_hz(*tables, f),
-                                                        biquad::volts_to_octaves(b), biquad::volts_to_db(*tables, g), c);
-                        else
-                            biquad::design_coefficients(*tables, rate, type, 10.0f * f, 10.0f * b, 10.0f * g, c);
-                    }
-                    const float expected = biquad::biquad_step(c, state, h.pin(0)[j]);
-                    ASSERT_EQ(bits(out[static_cast<size_t>(j)]), bits(expected))
-                        << "type " << type << " volts " << volts << " call " << call << " sample " << j;
-                }
-            }
-            EXPECT_EQ(h.module->redesignCount(), redesigns);
-            EXPECT_TRUE(identical(h.module->coefficients(), c));
         }
     }
 }

@@ -1,0 +1,112 @@
+// Fast Modulation's fast layer against the module's own rule, one sample at a time:
+// two modules see the same pin events and the same buffers; one runs the installed
+// operation through its record, the other the rule. Random calls and splits, parameters
+// that hold, step, ramp, repeat and go NaN or infinite, filter types and input modes
+// switched between calls. Every output sample, the coefficients, the filter state and
+// the design count must agree bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "harness.h"
+#include "support/random.h"
+
+namespace {
+
+using biquad_test::Harness;
+using test_support::Random;
+
+uint32_t bits(float v)
+{
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return u;
+}
+
+// A status event of the older framework, for the module that is driven without its
+// block splitting.
+void handle(biquad::Module& module, int32_t pin, int32_t status, int32_t value)
+{
+    LegacySeEvent event{};
+    event.type = SeEventPinStatus;
+    event.value = status;
+    event.second_value = value;
+    event.pointer = reinterpret_cast<void*>(static_cast<intptr_t>(pin));
+    module.handleEvent(&event);
+}
+
+float parameter(Random& r, float previous, int32_t j, int pattern)
+{
+    static const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), 0.0f, -0.0f, -0.5f, 1e-40f, 3.0f, 100.0f};
+    if (r.chance(60)) return odd[r.below(sizeof odd / sizeof odd[0])];
+    switch (pattern) {
+    case 0: return previous;                                            // holds
+    case 1: return r.chance(40) ? static_cast<float>(r.below(1000)) * 0.001f : previous;  // steps
+    case 2: return previous + 1e-4f;                                     // ramps every sample
+    default: return j % 2 ? previous : static_cast<float>(r.below(1000)) * 0.001f;  // repeats in pairs
+    }
+}
+
+}  // namespace
+
+TEST(FastModulation, TheFastLayerGivesTheSamplesOfTheRule)
+{
+    for (uint64_t seed = 0; seed < 300; ++seed) {
+        Random r{seed + 1};
+        const int32_t block = 1 + r.below(r.chance(3) ? 4096 : 130);
+        const float rate = r.chance(2) ? 44100.0f : 8000.0f + static_cast<float>(r.below(90000));
+        Harness fast(rate, block), rule(rate, block);
+        auto both = [&](int32_t pin, int32_t status, int32_t value) {
+            fast.status(pin, status, value);
+            rule.host.makeCurrent();
+            handle(*rule.module, pin, status, value);
+        };
+        both(biquad::kPinQuality, PinChangedOnce, biquad::kFastModulation);
+        both(biquad::kPinInput, PinStreaming, 0);
+        both(biquad::kPinCenterFreq, PinStreaming, 0);
+        float params[3] = {0.1f, 0.1f, 0.0f};
+        for (int call = 0; call < 40; ++call) {
+            // Every designing type, and one past Custom, which designs nothing; Custom itself
+            // installs other operations.
+            if (r.chance(4)) {
+                const int type = r.below(8);
+                both(biquad::kPinFilterType, PinChangedOnce, type == biquad::Custom ? biquad::Custom + 1 : type);
+            }
+            if (r.chance(6)) both(biquad::kPinInputMode, PinChangedOnce, r.below(2));
+            const int32_t frames = 1 + r.below(block);
+            const int patterns[3] = {r.below(4), r.below(4), r.below(4)};
+            for (int32_t j = 0; j < frames; ++j) {
+                const float x = static_cast<float>(r.below(2001)) / 1000.0f - 1.0f;
+                fast.pin(biquad::kPinInput)[j] = rule.pin(biquad::kPinInput)[j] = x;
+                for (int p = 0; p < 3; ++p) {
+                    params[p] = parameter(r, params[p], j, patterns[p]);
+                    fast.pin(biquad::kPinCenterFreq + p)[j] = rule.pin(biquad::kPinCenterFreq + p)[j] = params[p];
+                }
+            }
+            fast.process(frames);
+            // The rule over the same samples, split at a random point as events would split it.
+            const int32_t split = r.below(frames + 1);
+            rule.host.makeCurrent();
+            const bool volts = rule.module->inputMode() == biquad::kVolts;
+            if (split > 0) rule.module->fast_modulation_rule(0, split, volts);
+            if (frames > split) rule.module->fast_modulation_rule(split, frames - split, volts);
+
+            const auto a = fast.output(frames), b = rule.output(frames);
+            for (int32_t j = 0; j < frames; ++j)
+                ASSERT_EQ(bits(a[static_cast<size_t>(j)]), bits(b[static_cast<size_t>(j)]))
+                    << "seed " << seed << " call " << call << " sample " << j;
+            const biquad::Coefficients& cf = fast.module->coefficients();
+            const biquad::Coefficients& cr = rule.module->coefficients();
+            ASSERT_EQ(bits(cf.a0), bits(cr.a0)) << "seed " << seed << " call " << call;
+            ASSERT_EQ(bits(cf.b1), bits(cr.b1)) << "seed " << seed << " call " << call;
+            ASSERT_EQ(bits(cf.b2), bits(cr.b2)) << "seed " << seed << " call " << call;
+            ASSERT_EQ(bits(fast.module->state().y1), bits(rule.module->state().y1)) << "seed " << seed;
+            ASSERT_EQ(fast.module->redesignCount(), rule.module->redesignCount()) << "seed " << seed << " call " << call;
+            ASSERT_EQ(bits(fast.module->lastFrequency()), bits(rule.module->lastFrequency())) << "seed " << seed;
+            ASSERT_EQ(fast.module->lastFilterType(), rule.module->lastFilterType()) << "seed " << seed;
+        }
+    }
+}
