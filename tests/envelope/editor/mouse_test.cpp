@@ -2,20 +2,20 @@
 // digits, scroll, zoom, reset and fit. The area is 200 x 100 pixels, so at zoom 1 a
 // pixel is half a time unit and one level unit; node k starts at (20k, 100).
 #include <cmath>
-#include <cstdio>
 
 #include "editor_fixture.h"
+#include "node_text.h"
 
 namespace {
 
-// Node k of a node text, in text units.
+// Node k of a node text, in text units (x in 100 ms, level 0 to 10), read with the
+// editor's own reader.
 std::pair<double, double> nodeOf(const std::string& nodes, int k)
 {
-    size_t at = 0;
-    for (int i = 0; i < k; ++i) at = nodes.find(')', at) + 1;
-    double x = 0, y = 0;
-    std::sscanf(nodes.c_str() + at, "(%lf,%lf)", &x, &y);
-    return {x, y};
+    auto record = velmora::EnvelopeRecord::initial();
+    velmora::readNodeText(nodes, record.node);
+    const velmora::EnvelopeNode& node = record.node[static_cast<size_t>(k)];
+    return {node.x / 10.0, 10.0 - node.y / 10.0};
 }
 
 }  // namespace
