@@ -74,6 +74,19 @@ struct Rig {
     std::vector<std::vector<float>> buffers;
 };
 
+// One sample of the difference equation with float state and double accumulation, in
+// the module's order of terms, without its flush.
+inline float directFormI(float a0, float a1, float a2, float b1, float b2, float x, float& x1, float& x2, float& y1,
+                         float& y2)
+{
+    double y = static_cast<double>(a2) * x2 + static_cast<double>(a1) * x1;
+    y += static_cast<double>(a0) * x;
+    y -= static_cast<double>(b2) * y2;
+    y -= static_cast<double>(b1) * y1;
+    x2 = x1, x1 = x, y2 = y1, y1 = static_cast<float>(y);
+    return y1;
+}
+
 void perSample(benchmark::State& state)
 {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
@@ -142,13 +155,7 @@ void BM_ReferenceLibmRedesign(benchmark::State& state)
             const float a0 = static_cast<float>((1.0 + alpha * A) * g), a1 = static_cast<float>(-2.0 * c * g),
                         a2 = static_cast<float>((1.0 - alpha * A) * g), b2 = static_cast<float>((1.0 - alpha / A) * g);
             const float b1 = a1;
-            const float x = in[static_cast<size_t>(j)];
-            double y = static_cast<double>(a2) * x2 + static_cast<double>(a1) * x1;
-            y += static_cast<double>(a0) * x;
-            y -= static_cast<double>(b2) * y2;
-            y -= static_cast<double>(b1) * y1;
-            x2 = x1, x1 = x, y2 = y1, y1 = static_cast<float>(y);
-            out[static_cast<size_t>(j)] = y1;
+            out[static_cast<size_t>(j)] = directFormI(a0, a1, a2, b1, b2, in[static_cast<size_t>(j)], x1, x2, y1, y2);
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -164,13 +171,7 @@ void BM_ReferencePlainDirectFormI(benchmark::State& state)
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     for (auto _ : state) {
         for (int32_t j = 0; j < kBlock; ++j) {
-            const float x = in[static_cast<size_t>(j)];
-            double y = static_cast<double>(a2) * x2 + static_cast<double>(a1) * x1;
-            y += static_cast<double>(a0) * x;
-            y -= static_cast<double>(b2) * y2;
-            y -= static_cast<double>(b1) * y1;
-            x2 = x1, x1 = x, y2 = y1, y1 = static_cast<float>(y);
-            out[static_cast<size_t>(j)] = y1;
+            out[static_cast<size_t>(j)] = directFormI(a0, a1, a2, b1, b2, in[static_cast<size_t>(j)], x1, x2, y1, y2);
         }
         benchmark::DoNotOptimize(out.data());
     }

@@ -72,6 +72,7 @@ private:
     void redesign(int32_t k, bool volts);
     void loadCustom(int32_t k);
     void filter(int32_t start, int32_t count);
+    void economy(int32_t start, int32_t count, bool volts);
     void fastModulation(int32_t start, int32_t count, bool volts);
     bool designingBuffersReady() const;
     bool customBuffersReady() const;

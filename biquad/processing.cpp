@@ -50,25 +50,19 @@ void Module::filter(int32_t start, int32_t count)
     m_state = s;
 }
 
-void Module::process_hz_economy(int32_t start, int32_t count)
+void Module::economy(int32_t start, int32_t count, bool volts)
 {
     if (!designingBuffersReady()) return;
+    // At most one redesign a call, from the call's first samples.
     if (parametersChanged(start)) {
         platform::DesignFpMode mode;
-        redesign(start, false);
+        redesign(start, volts);
     }
     filter(start, count);
 }
 
-void Module::process_volts_economy(int32_t start, int32_t count)
-{
-    if (!designingBuffersReady()) return;
-    if (parametersChanged(start)) {
-        platform::DesignFpMode mode;
-        redesign(start, true);
-    }
-    filter(start, count);
-}
+void Module::process_hz_economy(int32_t start, int32_t count) { economy(start, count, false); }
+void Module::process_volts_economy(int32_t start, int32_t count) { economy(start, count, true); }
 
 void Module::fast_modulation_rule(int32_t start, int32_t count, bool volts)
 {
