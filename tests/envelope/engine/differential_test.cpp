@@ -17,6 +17,7 @@
 
 #include "support/random.h"
 #include "modhost/library.h"
+#include "pins.h"
 #include "reference_envelope.h"
 #include "support/plugin_path.h"
 #include "support/scripted_host.h"
@@ -25,6 +26,10 @@ namespace {
 
 using test_support::HostCall;
 using test_support::ScriptedHost;
+using namespace velmora;
+
+// The pins the audio module holds slots for: the seven before the editor's.
+constexpr int32_t kSlots = kPinEnvParams + 1;
 
 using test_support::Random;
 
@@ -141,8 +146,8 @@ public:
         static const uint32_t starts[] = {0u, 0x7FFFF000u, 0xFFFFF000u, 12345u};
         host.clock = starts[r.below(4)];
         block_start = host.clock;
-        record = static_cast<ModuleRecord*>(library.makeModule()(0, 1, ScriptedHost::callback, nullptr));
-        for (int32_t n = 0; n < 7; ++n) {
+        record = static_cast<ModuleRecord*>(library.makeModule()(0, MakeAudioModule, ScriptedHost::callback, nullptr));
+        for (int32_t n = 0; n < kSlots; ++n) {
             PinProperties p;
             std::memset(&p, 0, sizeof p);
             record->dispatcher(record, AudioPinProperties, n, 0, &p, 0.0f);
@@ -158,11 +163,11 @@ public:
         // The host writes each buffer's address into the variable of its pin, where the
         // module holds a slot for it.
         if (host.pin_count > 0) {
-            *static_cast<float**>(variables[0]) = gate.data();
+            *static_cast<float**>(variables[kPinGate]) = gate.data();
             reference.gate_in = gate.data();
         }
         if (host.pin_count > 5) {
-            *static_cast<float**>(variables[5]) = out_real.data();
+            *static_cast<float**>(variables[kPinEnvelopeOut]) = out_real.data();
             reference.env_out = out_reference.data();
         }
         record->dispatcher(record, AudioOpen, 0, 0, nullptr, 0.0f);
@@ -176,7 +181,7 @@ public:
     ::testing::AssertionResult run()
     {
         if (auto opened = compareCalls("open"); !opened) return opened;
-        for (int32_t slot = 0; slot < 7; ++slot) change(slot, true);
+        for (int32_t slot = kPinGate; slot < kSlots; ++slot) change(slot, true);
         if (auto first = compareCalls("the first pin reports"); !first) return first;
         const int blocks = 3 + r.below(40);
         for (int b = 0; b < blocks; ++b) {
@@ -210,17 +215,17 @@ private:
         }
         int32_t status = PinChangedOnce;
         switch (slot) {
-        case 0: status = r.chance(3) ? PinStreaming : (r.chance(2) ? PinChangedOnce : PinStatic); break;
-        case 1: setStage(variables[1], reference.sustain_stage, stageValue(r)); break;
-        case 2: setStage(variables[2], reference.end_stage, stageValue(r)); break;
-        case 3: setStage(variables[3], reference.invert, static_cast<int16_t>(r.chance(5) ? r.next() : r.below(2))); break;
-        case 4: setStage(variables[4], reference.amp_mod, static_cast<int16_t>(r.chance(5) ? r.next() : r.below(2))); break;
-        case 5: status = r.below(3); break;
-        case 6: {
+        case kPinGate: status = r.chance(3) ? PinStreaming : (r.chance(2) ? PinChangedOnce : PinStatic); break;
+        case kPinSustainSeg: setStage(variables[kPinSustainSeg], reference.sustain_stage, stageValue(r)); break;
+        case kPinEndSeg: setStage(variables[kPinEndSeg], reference.end_stage, stageValue(r)); break;
+        case kPinInvert: setStage(variables[kPinInvert], reference.invert, static_cast<int16_t>(r.chance(5) ? r.next() : r.below(2))); break;
+        case kPinAmpMod: setStage(variables[kPinAmpMod], reference.amp_mod, static_cast<int16_t>(r.chance(5) ? r.next() : r.below(2))); break;
+        case kPinEnvelopeOut: status = r.below(3); break;
+        case kPinEnvParams: {
             const int kind = r.below(initial ? 3 : 4);
             texts.push_back(kind == 0 ? exactText(r) : kind == 1 ? editorLikeText(r) : kind == 2 ? hostileText(r) : "");
             const char* text = r.chance(20) ? nullptr : texts.back().c_str();
-            *static_cast<const char**>(variables[6]) = text;
+            *static_cast<const char**>(variables[kPinEnvParams]) = text;
             reference.env_params = text;
             break;
         }
@@ -276,7 +281,7 @@ private:
             stretch(position, t - position);
             position = t;
             host.clock = block_start + static_cast<uint32_t>(t);
-            change(r.chance(12) ? 7 + r.below(3) : r.below(7), false);
+            change(r.chance(12) ? kSlots + r.below(3) : r.below(kSlots), false);
         }
         stretch(position, n - position);
 
@@ -298,7 +303,7 @@ private:
     std::vector<HostCall> reference_log;
     reference::Envelope reference{reference_log, host.clock};
     ModuleRecord* record = nullptr;
-    void* variables[7] = {};
+    void* variables[kSlots] = {};
     int32_t block = 64;
     std::vector<float> gate, out_real, out_reference;
     std::deque<std::string> texts;

@@ -122,7 +122,7 @@ TEST(EnvelopeSlots, AHostWithFewerPinSlotsIsAbsorbed)
         test_support::ScriptedHost host;
         host.pin_count = slots;
         host.buffers.assign(7, std::vector<float>(64, 1.0f));
-        auto* record = static_cast<ModuleRecord*>(library->makeModule()(0, 1, test_support::ScriptedHost::callback, nullptr));
+        auto* record = static_cast<ModuleRecord*>(library->makeModule()(0, MakeAudioModule, test_support::ScriptedHost::callback, nullptr));
         ASSERT_NE(record, nullptr);
         record->dispatcher(record, AudioOpen, 0, 0, nullptr, 0.0f);
         for (int32_t slot = 0; slot < 7; ++slot) {
