@@ -74,16 +74,17 @@ int32_t Module::steadyRun(const float* gate, float* out, int32_t k, int32_t coun
 int32_t Module::idleRun(const float* gate, float* out, int32_t k, int32_t count)
 {
     float prev = prev_gate;
+    auto edge = [&prev](float g) { return prev > 0.0f ? g == 0.0f : g > 0.0f; };
+    // A start or release at k is the rule's to take, with the level as it is.
+    if (edge(gate[k])) return 0;
+    if (amp_mod == 0) level = 0.0f;
+    const float shown = level;
     int32_t j = k;
-    for (; j < count; ++j) {
-        const float g = gate[j];
-        if (prev > 0.0f ? g == 0.0f : g > 0.0f) break;
-        prev = g;
+    for (; j < count && !edge(gate[j]); ++j) {
+        prev = gate[j];
+        out[j] = shown;
     }
     const int32_t n = j - k;
-    if (n == 0) return 0;
-    if (amp_mod == 0) level = 0.0f;
-    for (int32_t i = k; i < j; ++i) out[i] = level;
     prev_gate = prev;
     idle_countdown = countDown(idle_countdown, n);
     if (idle_countdown <= 0) switchToIdle();
