@@ -1,0 +1,109 @@
+// modhost window: the plug-in's editor in a real window beside its audio module, on one
+// pin store, as a host shows it; Space renders the envelope and plays it (or writes it);
+// on close the pins can be saved as a patch.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "editor_session.h"
+#include "editor_window.h"
+#include "modhost/audio_io.h"
+
+namespace modhost::cli {
+namespace {
+
+struct WindowOptions {
+    EditorSessionOptions session;
+    std::string save_patch;
+    std::string gate = "0:1,0.5:0";
+    double seconds = 1.0;
+    std::string wav;
+};
+
+std::string valueText(const EditorInstance& editor, const char* name)
+{
+    const int pin = editor.findPin(name);
+    if (pin < 0) return "-";
+    const PinInfo& info = editor.pins()[static_cast<size_t>(pin)];
+    const PinValue& value = editor.pinValue(pin);
+    char text[64];
+    if (info.data_type == PinFloat)
+        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value.real));
+    else
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(static_cast<int16_t>(value.integer)));
+    return text;
+}
+
+}  // namespace
+
+std::string EditorView::title() const
+{
+    // The stage pins are shown as the user counts them: stage n + 1, sustain 8 as none.
+    const std::string end = valueText(m_editor, "End Seg"), sustain = valueText(m_editor, "Sustain Seg");
+    auto oneBased = [](const std::string& v) { return v == "-" ? v : std::to_string(std::stoi(v) + 1); };
+    std::string title = "modhost window: " + m_name;
+    if (end != "-") title += " | stages " + oneBased(end);
+    if (sustain != "-") title += " | sustain " + (sustain == "8" ? std::string("none") : oneBased(sustain));
+    title += " | zoom " + valueText(m_editor, "Horiz Zoom") + ", scroll " + valueText(m_editor, "Horiz Scroll Offset");
+    if (!m_lastPlay.empty()) title += " | " + m_lastPlay;
+    return title;
+}
+
+namespace {
+
+void runWindow(const WindowOptions& options)
+{
+    EditorSession session = openEditorSession(options.session);
+    auto play = [&]() -> std::string {
+        const std::vector<float> samples = renderPins(session, options.gate, options.seconds);
+        const int rate = static_cast<int>(session.audio->sampleRate());
+        std::string why;
+        if (options.wav.empty() && playSamples(samples, rate, &why)) return "played";
+        const std::string path = options.wav.empty() ? std::string("modhost-window.wav") : options.wav;
+        std::string error;
+        if (!writeWavFloat(path, samples, rate, &error)) return error;
+        std::printf("wrote %zu samples to %s%s\n", samples.size(), path.c_str(),
+                    options.wav.empty() ? (" (no audio device: " + why + ")").c_str() : "");
+        std::fflush(stdout);
+        return "wrote " + path;
+    };
+    const std::string name = std::filesystem::path(options.session.library).stem().string();
+    EditorView view(*session.editor, name, play);
+    const WindowInfo area = session.editor->window();
+    const std::string failure = runEditorWindow(view, area.width, area.height);
+    if (!failure.empty()) throw CommandError(failure);
+
+    if (options.save_patch.empty()) return;
+    std::ofstream out(options.save_patch, std::ios::binary);
+    out << patchLines(*session.editor);
+    out.close();
+    if (!out) throw CommandError("cannot write " + options.save_patch);
+    std::printf("patch written to %s\n", options.save_patch.c_str());
+}
+
+}  // namespace
+
+void addWindowCommand(CLI::App& app)
+{
+    auto* command = app.add_subcommand("window", "open a module's editor in a window beside its audio module");
+    auto options = std::make_shared<WindowOptions>();
+    options->session.size = "400x200";
+    command->add_option("LIB", options->session.library, "plug-in library")->required();
+    command->add_option("--pin", options->session.pins, "NAME=VALUE kept with the patch before the editor starts");
+    command->add_option("--patch", options->session.patch, "file of NAME=VALUE lines (as modhost edit prints)");
+    command->add_option("--size", options->session.size, "drawing area as WIDTHxHEIGHT pixels (default 400x200)");
+    command->add_option("--save-patch", options->save_patch, "on close, write the pins to this file as a patch");
+    command->add_option("--rate", options->session.rate, "sample rate in Hz")->check(finiteRange(1.0, 1.0e6));
+    command->add_option("--block", options->session.block, "block size in frames")->check(CLI::Range(1, 1 << 20));
+    command->add_option("--gate", options->gate, "edges of pin \"Gate\" for Space's render as SECONDS:VALUE,...");
+    command->add_option("--duration", options->seconds, "seconds Space renders")->check(finiteRange(0.0, 60.0));
+    command->add_option("--wav", options->wav, "Space writes the render to this WAV file instead of playing it");
+    command->callback([options] { runWindow(*options); });
+}
+
+}  // namespace modhost::cli
