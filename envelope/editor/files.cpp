@@ -43,7 +43,6 @@ public:
         std::memcpy(&bits, &value, sizeof bits);
         bytes(bits, 4);
     }
-    size_t written() const { return m_at; }
 
 private:
     void bytes(uint32_t value, int count)
@@ -65,7 +64,6 @@ public:
         std::memcpy(&value, &bits, sizeof value);
         return value;
     }
-    size_t read() const { return m_at; }
 
 private:
     uint32_t bytes(int count)
@@ -93,7 +91,6 @@ FileImage fileImage(const EnvelopeRecord& record)
     for (int16_t word : record.reserved) out.word16(word);
     out.word16(record.invert);
     out.word16(record.amp_mod);
-    if (out.written() != image.size()) image.fill(0);  // cannot happen: the layout is asserted
     return image;
 }
 

@@ -20,10 +20,11 @@ namespace {
 DialogAnswers* g_answers = nullptr;
 DWORD g_dialogError = 0;  // what CommDlgExtendedError answers
 
-// The first name and pattern of a filter "name\0pattern\0...\0\0", read no further
-// than any filter the plug-in could mean.
+// Texts the plug-in hands over are read no further than any it could mean.
 constexpr size_t kLongestFilter = 4096;
+constexpr size_t kLongestMessage = 65536;
 
+// The first name and pattern of a filter "name\0pattern\0...\0\0".
 void firstFilter(const char* filter, std::string_view& name, std::string_view& pattern)
 {
     if (!filter) return;
@@ -74,7 +75,7 @@ DWORD WINAPI hostCommDlgExtendedError() { return g_dialogError; }
 int WINAPI hostMessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT)
 {
     if (g_answers)
-        g_answers->messageBox(platform::textIn(text, kLongestFilter * 16), platform::textIn(caption, kLongestFilter));
+        g_answers->messageBox(platform::textIn(text, kLongestMessage), platform::textIn(caption, kLongestMessage));
     return IDOK;
 }
 
