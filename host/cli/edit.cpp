@@ -181,13 +181,11 @@ void addEditCommand(CLI::App& app)
     command->add_option("--csv", options->csv, "after editing, render to this text file, frame,value per line");
     command->add_option("--gate", options->gate, "edges of pin \"Gate\" for the render as SECONDS:VALUE,...");
     command->add_option("--duration", options->seconds, "seconds to render")->check(finiteRange(0.0, 3600.0));
-    CLI::Option* save_as = command->add_option("--save-as", "answer the next file dialog, a save dialog, with PATH")
-                        ->type_name("PATH")
-                        ->allow_extra_args(false);
-    CLI::Option* open = command->add_option("--open", "answer the next file dialog, an open dialog, with PATH")
-                     ->type_name("PATH")
-                     ->allow_extra_args(false);
+    // Each may be given again and again; one value per use, kept in the order given.
+    CLI::Option* save_as = command->add_option("--save-as", "answer the next file dialog, a save dialog, with PATH");
+    CLI::Option* open = command->add_option("--open", "answer the next file dialog, an open dialog, with PATH");
     CLI::Option* cancel = command->add_flag("--cancel")->description("cancel the next file dialog");
+    for (CLI::Option* path : {save_as, open}) path->type_name("PATH")->allow_extra_args(false);
     for (CLI::Option* answer : {save_as, open, cancel}) answer->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 #if defined(_WIN32)
     command->add_flag("--system-dialogs", options->system_dialogs,
@@ -197,9 +195,12 @@ void addEditCommand(CLI::App& app)
         // The answers in the order they were given, whatever option gave each.
         size_t next_save = 0, next_open = 0;
         for (const CLI::Option* given : command->parse_order()) {
-            if (given == save_as) options->answers.push_back({DialogAnswer::Kind::SaveAs, save_as->results().at(next_save++)});
-            else if (given == open) options->answers.push_back({DialogAnswer::Kind::Open, open->results().at(next_open++)});
-            else if (given == cancel) options->answers.push_back({DialogAnswer::Kind::Cancel, {}});
+            if (given == save_as)
+                options->answers.push_back({DialogAnswer::Kind::SaveAs, save_as->results().at(next_save++)});
+            else if (given == open)
+                options->answers.push_back({DialogAnswer::Kind::Open, open->results().at(next_open++)});
+            else if (given == cancel)
+                options->answers.push_back({DialogAnswer::Kind::Cancel, {}});
         }
         runEdit(*options);
     });
