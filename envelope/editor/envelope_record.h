@@ -23,9 +23,12 @@ struct EnvelopeRecord {
     static EnvelopeRecord initial();
 };
 
+// An envelope file is the record's image, little-endian, with no header.
+inline constexpr size_t kEnvelopeFileBytes = 148;
+
 // The record is the file layout on every target.
 static_assert(sizeof(EnvelopeNode) == 8);
-static_assert(sizeof(EnvelopeRecord) == 148);
+static_assert(sizeof(EnvelopeRecord) == kEnvelopeFileBytes);
 static_assert(offsetof(EnvelopeRecord, stage_level) == 0);
 static_assert(offsetof(EnvelopeRecord, stage_rate) == 32);
 static_assert(offsetof(EnvelopeRecord, node) == 64);

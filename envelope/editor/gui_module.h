@@ -64,9 +64,13 @@ private:
     void resolvePath();
     void takeZoom(float zoom);
     void takeScroll(float scroll);
-    // Envelope files arrive with the file layer; until then the buttons do nothing.
+    // Envelope files (files.cpp). Load: the open dialog, then the file's nodes and stage
+    // settings published to the pins, "Amp/Mod" kept. Save: the save dialog and the
+    // file, asking again after an error until a file is written or a dialog cancelled.
     void loadEnvelope();
     void saveEnvelope();
+    // Creates file_path and writes the record; false after showing why it failed.
+    bool writeEnvelopeFile();
 
     void nodeDrag(const WindowInfo& window, int32_t flags, se::Point point);
     void labelDrag(se::Point point);

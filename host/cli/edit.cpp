@@ -2,12 +2,21 @@
 // prints the pins it leaves behind and can render the edited module at once.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "commands.h"
 #include "modhost/audio_io.h"
+#include "modhost/dialog_answers.h"
 #include "modhost/editor_instance.h"
 #include "modhost/editor_script.h"
 #include "pin_options.h"
@@ -30,7 +39,18 @@ struct EditOptions {
     std::string gate = "0:1,0.5:0";
     double seconds = 1.0;
     bool log = false;
+    std::vector<DialogAnswer> answers;  // --save-as, --open, --cancel in the order given
+    bool system_dialogs = false;        // Windows: the plug-in shows the system's dialogs
 };
+
+bool stdinIsTerminal()
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return ::isatty(STDIN_FILENO) != 0;
+#endif
+}
 
 void restorePins(EditorInstance& editor, const std::vector<std::string>& settings)
 {
@@ -67,11 +87,17 @@ void printPins(const EditorInstance& editor)
     std::printf("# %lld redraw requests\n", static_cast<long long>(editor.redrawRequests()));
 }
 
-void printLog(const EditorInstance& editor)
+void printLog(const EditorInstance& editor, const DialogAnswers& dialogs)
 {
     for (const EditorRequest& r : editor.requests()) {
         std::printf("# request %s (%d) index %d value %d opt %g%s%s\n", editorRequestName(r.opcode), r.opcode, r.index,
                     r.value, static_cast<double>(r.opt), r.text.empty() ? "" : " text ", r.text.c_str());
+    }
+    for (const DialogShown& d : dialogs.dialogs()) {
+        std::printf("# %s dialog filter \"%s\" %s index %d flags 0x%x buffers %zu,%zu proposed \"%s\" -> %s\n",
+                    d.kind == platform::FileDialogKind::Save ? "save" : "open", d.filter_name.c_str(), d.pattern.c_str(),
+                    d.filter_index, d.flags, d.path_capacity, d.title_capacity, d.proposed.c_str(),
+                    d.answer ? ("\"" + d.answer->path + "\" title \"" + d.answer->title + "\"").c_str() : "cancelled");
     }
 }
 
@@ -80,6 +106,12 @@ void runEdit(const EditOptions& options)
     AudioSession session = openAudioSession(options.library, options.rate, options.block);
     auto* audio = dynamic_cast<ModuleInstance*>(session.host.get());
     if (!audio) throw CommandError(options.library + " has no editor (it uses the legacy interface)");
+    // The answers first, then a prompt on a terminal; elsewhere a dialog with no answer
+    // left is cancelled, so that a script never waits.
+    DialogAnswers dialogs(stderr, stdinIsTerminal());
+    for (const DialogAnswer& answer : options.answers) dialogs.add(answer);
+    std::optional<DialogRedirect> redirect;
+    if (!options.system_dialogs) redirect.emplace(dialogs, *session.library);
     std::string error;
     auto editor = EditorInstance::create(*session.library, *audio, &error);
     if (!editor) throw CommandError(error);
@@ -93,6 +125,12 @@ void runEdit(const EditOptions& options)
     settings.insert(settings.end(), options.pins.begin(), options.pins.end());
     restorePins(*editor, settings);
     const bool restored = options.restored || !options.patch.empty();
+    if (!options.patch.empty()) {
+        // The patch's envelope files sit beside it.
+        std::error_code ec;
+        const std::filesystem::path patch = std::filesystem::absolute(options.patch, ec);
+        if (!ec) editor->setFileDirectory(patch.parent_path().string());
+    }
 
     audio->open();  // the audio module tells the editor its sample rate
     editor->initialise(restored);
@@ -103,8 +141,10 @@ void runEdit(const EditOptions& options)
     for (const std::string& gesture : gestures) {
         if (!runGesture(*editor, gesture, &error)) throw CommandError(error);
     }
-    if (options.log) printLog(*editor);
+    if (options.log) printLog(*editor, dialogs);
     printPins(*editor);
+    if (dialogs.answersLeft() > 0)
+        std::fprintf(stderr, "modhost: %zu dialog answers were not used\n", dialogs.answersLeft());
 
     if (options.render.empty() && options.csv.empty()) return;
     applyPinOptions(*audio, {"Gate=gate:" + options.gate}, {});
@@ -141,7 +181,29 @@ void addEditCommand(CLI::App& app)
     command->add_option("--csv", options->csv, "after editing, render to this text file, frame,value per line");
     command->add_option("--gate", options->gate, "edges of pin \"Gate\" for the render as SECONDS:VALUE,...");
     command->add_option("--duration", options->seconds, "seconds to render")->check(finiteRange(0.0, 3600.0));
-    command->callback([options] { runEdit(*options); });
+    // Each may be given again and again; one value per use, kept in the order given.
+    CLI::Option* save_as = command->add_option("--save-as", "answer the next file dialog, a save dialog, with PATH");
+    CLI::Option* open = command->add_option("--open", "answer the next file dialog, an open dialog, with PATH");
+    CLI::Option* cancel = command->add_flag("--cancel")->description("cancel the next file dialog");
+    for (CLI::Option* path : {save_as, open}) path->type_name("PATH")->allow_extra_args(false);
+    for (CLI::Option* answer : {save_as, open, cancel}) answer->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+#if defined(_WIN32)
+    command->add_flag("--system-dialogs", options->system_dialogs,
+                      "let the plug-in show the system's file dialogs and message boxes (needs a display)");
+#endif
+    command->callback([options, command, save_as, open, cancel] {
+        // The answers in the order they were given, whatever option gave each.
+        size_t next_save = 0, next_open = 0;
+        for (const CLI::Option* given : command->parse_order()) {
+            if (given == save_as)
+                options->answers.push_back({DialogAnswer::Kind::SaveAs, save_as->results().at(next_save++)});
+            else if (given == open)
+                options->answers.push_back({DialogAnswer::Kind::Open, open->results().at(next_open++)});
+            else if (given == cancel)
+                options->answers.push_back({DialogAnswer::Kind::Cancel, {}});
+        }
+        runEdit(*options);
+    });
 }
 
 }  // namespace modhost::cli

@@ -59,7 +59,8 @@ public:
     const std::vector<EditorRequest>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
     bool mouseCaptured() const { return m_captured; }
-    // Relative file names resolve against this folder (default: the working folder).
+    // Relative file names the editor asks about (request 24) resolve against this
+    // folder, the patch file's; by default against the working folder.
     void setFileDirectory(std::string directory) { m_fileDirectory = std::move(directory); }
 
     EditorRecord* record() const { return m_record; }

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "modhost/audio_io.h"
 #include "support/plugin_path.h"
@@ -34,9 +36,17 @@ const std::string kModhost = "./modhost";
 int processId() { return ::getpid(); }
 #endif
 
+// Standard input is never a terminal, so that a dialog without an answer is cancelled
+// rather than prompted for.
+#if defined(_WIN32)
+const char kNoInput[] = " < NUL";
+#else
+const char kNoInput[] = " < /dev/null";
+#endif
+
 Result run(const std::string& arguments)
 {
-    const std::string command = kModhost + " " + arguments + " 2>&1";
+    const std::string command = kModhost + " " + arguments + " 2>&1" + kNoInput;
     Result result{-1, {}};
 #if defined(_WIN32)
     FILE* pipe = _popen(command.c_str(), "r");
@@ -275,5 +285,150 @@ TEST_F(ModhostCli, ALibraryOfAnotherInterfaceIsRefused)
     EXPECT_GT(r.exit_code, 0);
     EXPECT_NE(r.output.find("not a plug-in of this interface"), std::string::npos) << r.output;
 }
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The line "NAME=..." of edit's output.
+std::string pinLine(const std::string& output, const std::string& name)
+{
+    const size_t at = output.find("\n" + name + "=");
+    return at == std::string::npos ? std::string() : output.substr(at + 1, output.find('\n', at + 1) - at - 1);
+}
+
+const std::string kPressSave = " -g \"set Save=1\" -g \"set Save=0\"";
+const std::string kPressLoad = " -g \"set Load=1\" -g \"set Load=0\"";
+
+TEST_F(ModhostCli, EditAnswersTheFileDialogsFromItsOptionsInOrder)
+{
+    std::filesystem::create_directory(dir / "folder.tr8");
+    const std::string folder = file("folder.tr8");
+    const std::string script = file("press.txt");
+    std::ofstream(script) << "set Save=1\nset Save=0\n";
+    struct Case {
+        const char* what;
+        std::string arguments;
+        std::vector<std::string> shown;  // in this order
+        const char* written;             // nullptr: no file
+    };
+    const std::string save = "save dialog (\"Tarrow 8-Stage Envelope Files\" *.tr8): ";
+    const Case cases[] = {
+        {"a name", "--save-as " + file("a") + kPressSave, {save + file("a"), "File Name=a"}, "a.tr8"},
+        {"a press from a script", "--script " + script + " --save-as " + file("b"), {save + file("b")}, "b.tr8"},
+        {"an error, then a cancel", "--save-as " + folder + " --cancel" + kPressSave,
+         {save + folder, "message \"Error: File not saved\" [OK]", "  Access to file has been denied.",
+          "  Please use a different file name.", save + "cancelled", "File Name=Envelope001.tr8"},
+         nullptr},
+        {"an error, then a name", "--save-as " + folder + " --save-as " + file("c") + kPressSave,
+         {save + folder, "Access to file has been denied.", save + file("c"), "File Name=c"}, "c.tr8"},
+        {"no answer left", kPressSave, {save + "cancelled"}, nullptr},
+        {"an answer for the other dialog", "--open " + file("x.tr8") + kPressSave,
+         {"the next answer, --open " + file("x.tr8") + ", is not for a save dialog", save + "cancelled"}, nullptr},
+        {"answers left over", "--save-as " + file("d") + " --cancel", {"2 dialog answers were not used"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = run("edit " + kLib + " " + c.arguments);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        size_t at = 0;
+        for (const std::string& line : c.shown) {
+            const size_t found = r.output.find(line, at);
+            EXPECT_NE(found, std::string::npos) << "missing in order: " << line << "\n" << r.output;
+            if (found != std::string::npos) at = found + line.size();
+        }
+        if (c.written) {
+            EXPECT_EQ(fileBytes(file(c.written)).size(), 148u);
+        }
+    }
+    // Nothing but the folder and the script, and the files the cases named.
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) entries += entry.exists();
+    EXPECT_EQ(entries, 5u);
+}
+
+TEST_F(ModhostCli, EditSavesAndLoadsAnEnvelopeFileBesideThePatch)
+{
+    // The patch names a file by a relative name: it resolves beside the patch.
+    std::filesystem::create_directory(dir / "patches");
+    const std::string patch = file("patches/song.txt");
+    std::ofstream(patch) << "File Name=bass.tr8\nEnd Seg=7\nSustain Seg=8\n";
+    const std::string beside = (dir / "patches" / "bass.tr8").lexically_normal().string();
+    const Result saved = run("edit " + kLib + " --patch " + patch + " -g \"drag node 1 by 20,-50\" -g \"set Invert=1\"" +
+                             " --save-as " + beside + kPressSave + " --log");
+    ASSERT_EQ(saved.exit_code, 0) << saved.output;
+    EXPECT_NE(saved.output.find("resolve file name (24) index 0 value 300 opt 0 text " + beside), std::string::npos)
+        << saved.output;
+    EXPECT_NE(saved.output.find("# save dialog filter \"Tarrow 8-Stage Envelope Files\" *.tr8 index 0 flags 0x2000a "
+                                "buffers 300,260 proposed \"" + beside + "\""),
+              std::string::npos)
+        << saved.output;
+    const std::string bytes = fileBytes(beside);
+    ASSERT_EQ(bytes.size(), 148u);
+    EXPECT_EQ(bytes[144], 1);  // Invert
+
+    const Result loaded = run("edit " + kLib + " --open " + beside + kPressLoad + " --log");
+    ASSERT_EQ(loaded.exit_code, 0) << loaded.output;
+    EXPECT_NE(loaded.output.find("# open dialog filter \"Tarrow 8-Stage Envelope Files\" *.tr8 index 1 flags 0x1800 "
+                                 "buffers 300,260"),
+              std::string::npos)
+        << loaded.output;
+    EXPECT_EQ(pinLine(loaded.output, "nodes"), pinLine(saved.output, "nodes"));
+    EXPECT_EQ(pinLine(loaded.output, "EnvParams"), pinLine(saved.output, "EnvParams"));
+    EXPECT_EQ(pinLine(loaded.output, "Invert"), "Invert=1");
+    EXPECT_EQ(pinLine(loaded.output, "File Name"), "File Name=bass.tr8");
+}
+
+#if !defined(_WIN32)
+// On a terminal a dialog with no answer left asks: `script` lends modhost one and types
+// the given lines into it; every run is bounded by a timeout.
+Result runOnTerminal(const std::string& arguments, const std::string& typed)
+{
+    const std::string command = "printf '" + typed + "' | timeout 20 script -qec \"" + kModhost + " " + arguments +
+                                "\" /dev/null 2>&1";
+    Result result{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+    const int status = pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST_F(ModhostCli, OnATerminalADialogWithNoAnswerLeftAsks)
+{
+    const std::string old_file = file("old.tr8");
+    struct Case {
+        const char* what;
+        const char* button;
+        std::string typed;
+        const char* asked;  // what the prompt says besides the dialog's own line
+        const char* file;
+        size_t size;  // of `file` afterwards
+    };
+    const Case cases[] = {
+        {"a typed name", "Save", file("typed") + "\\n", "", "typed.tr8", 148},
+        {"an existing file kept", "Save", old_file + "\\nn\\n\\n", "old.tr8 exists. Replace it? [y/N]", "old.tr8", 3},
+        {"an existing file replaced", "Save", old_file + "\\ny\\n", "old.tr8 exists. Replace it? [y/N]", "old.tr8", 148},
+        {"a file that must exist", "Load", file("missing.tr8") + "\\n\\n", "missing.tr8: file not found", "old.tr8", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(old_file, std::ios::trunc) << "old";
+        const Result r = runOnTerminal("edit " + kLib + " -g 'set " + std::string(c.button) + "=1' -g 'set " + c.button + "=0'",
+                                       c.typed);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_NE(r.output.find(std::string(c.button) == "Save" ? "Save as (\"Tarrow 8-Stage Envelope Files\" *.tr8) ["
+                                                               : "Open (\"Tarrow 8-Stage Envelope Files\" *.tr8) ["),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find(c.asked), std::string::npos) << r.output;
+        EXPECT_EQ(fileBytes(file(c.file)).size(), c.size) << r.output;
+    }
+}
+#endif
 
 }  // namespace
