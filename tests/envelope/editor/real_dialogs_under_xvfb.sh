@@ -2,21 +2,21 @@
 # One save and one load through Windows' own file dialogs: modhost.exe under Wine lets
 # the DLL show them (--system-dialogs) on an X server of this test's own, and xdotool
 # types into them, found by their titles. Every wait is bounded.
-#   real_dialogs_under_xvfb.sh MODHOST_EXE PLUGIN_DLL WINEPREFIX_TO_COPY OUT_DIR
+#   real_dialogs_under_xvfb.sh MODHOST_EXE PLUGIN_DLL WINEPREFIX OUT_DIR
+# The test runs alone (ctest RUN_SERIAL): it stops the prefix's wineserver first and last,
+# so that the wineserver and desktop it starts know only this test's display.
 set -euo pipefail
 modhost=$1
 plugin=$2
-prefix_from=$3
+prefix=$3
 out=$4
 
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
 export WINEDEBUG=-all LC_ALL=C LANG=C
-# A prefix of its own, so that its wineserver and desktop know only this display.
-export WINEPREFIX="$out/prefix"
-cp -a "$prefix_from" "$WINEPREFIX"
-rm -f "$WINEPREFIX/wineserver"
+export WINEPREFIX="$prefix"
+timeout 20 wineserver -k 2>/dev/null || true
 
 host=""
 xvfb=""
@@ -24,7 +24,6 @@ cleanup() {
   [ -n "$host" ] && kill "$host" 2>/dev/null || true
   timeout 20 wineserver -k 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
 
