@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/bounded_text.h"
+#include "platform/drawing.h"
 #include "envelope_record.h"
 #include "pins.h"
 #include "se_gui_base.h"
@@ -34,6 +35,8 @@ public:
     ~GuiModule() override;
 
     void initialise(bool restored) override;
+    // Draws the editor on the host's device context; changes no editor state.
+    void paint(intptr_t device_context, const WindowInfo* window) override;
     void mouseDown(const WindowInfo* window, int32_t flags, se::Point point) override;
     void mouseUp(const WindowInfo* window, int32_t flags, se::Point point) override;
     void mouseMove(const WindowInfo* window, int32_t flags, se::Point point) override;
@@ -67,6 +70,10 @@ private:
     // Envelope files arrive with the file layer; until then the buttons do nothing.
     void loadEnvelope();
     void saveEnvelope();
+
+    // The whole paint, in its order; drawGrid is its axes, ticks and level labels.
+    void paintView(platform::DeviceContext dc, const WindowInfo& window) const;
+    void drawGrid(platform::DeviceContext dc, const WindowInfo& window) const;
 
     void nodeDrag(const WindowInfo& window, int32_t flags, se::Point point);
     void labelDrag(se::Point point);
