@@ -35,7 +35,8 @@ public:
     ~GuiModule() override;
 
     void initialise(bool restored) override;
-    // Draws the editor on the host's device context; changes no editor state.
+    // Opcode 2, editor side: draws on the device context the host lends for this call
+    // only; reads the editor's state and changes none of it.
     void paint(intptr_t device_context, const WindowInfo* window) override;
     void mouseDown(const WindowInfo* window, int32_t flags, se::Point point) override;
     void mouseUp(const WindowInfo* window, int32_t flags, se::Point point) override;
