@@ -2,6 +2,7 @@
 // that mirror the stage pins. Its byte image is the 148-byte envelope file.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,10 @@ static_assert(offsetof(EnvelopeRecord, invert) == 144);
 static_assert(offsetof(EnvelopeRecord, amp_mod) == 146);
 
 constexpr int16_t kNoSustain = 8;
+constexpr int kLastNode = kNodes - 1;
+
+// The node that ends the envelope, kept inside the table whatever the stage pin held.
+inline int endNodeIndex(int16_t end_stage) { return std::clamp(end_stage + 1, 0, kLastNode); }
 
 inline EnvelopeRecord EnvelopeRecord::initial()
 {

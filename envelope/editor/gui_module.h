@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/bounded_text.h"
+#include "platform/drawing.h"
 #include "envelope_record.h"
 #include "pins.h"
 #include "se_gui_base.h"
@@ -34,6 +35,9 @@ public:
     ~GuiModule() override;
 
     void initialise(bool restored) override;
+    // Opcode 2, editor side: draws on the device context the host lends for this call
+    // only; reads the editor's state and changes none of it.
+    void paint(intptr_t device_context, const WindowInfo* window) override;
     void mouseDown(const WindowInfo* window, int32_t flags, se::Point point) override;
     void mouseUp(const WindowInfo* window, int32_t flags, se::Point point) override;
     void mouseMove(const WindowInfo* window, int32_t flags, se::Point point) override;
@@ -71,6 +75,10 @@ private:
     void saveEnvelope();
     // Creates file_path and writes the record; false after showing why it failed.
     bool writeEnvelopeFile();
+
+    // The whole paint, in its order; drawGrid is its axes, ticks and level labels.
+    void paintView(platform::DeviceContext dc, const WindowInfo& window) const;
+    void drawGrid(platform::DeviceContext dc, const WindowInfo& window) const;
 
     void nodeDrag(const WindowInfo& window, int32_t flags, se::Point point);
     void labelDrag(se::Point point);

@@ -1,5 +1,6 @@
 // modhost edit: an editor beside its audio module, driven by scripted mouse gestures;
 // prints the pins it leaves behind and can render the edited module at once.
+// modhost paint: the same editor and gestures, then the editor's picture as a PNG.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -41,6 +42,9 @@ struct EditOptions {
     bool log = false;
     std::vector<DialogAnswer> answers;  // --save-as, --open, --cancel in the order given
     bool system_dialogs = false;        // Windows: the plug-in shows the system's dialogs
+    bool hold = false;   // the last gesture's press is kept
+    std::string png;     // the editor's picture after the gestures
+    bool paint_only = false;
 };
 
 bool stdinIsTerminal()
@@ -101,6 +105,17 @@ void printLog(const EditorInstance& editor, const DialogAnswers& dialogs)
     }
 }
 
+void writePicture(EditorInstance& editor, const std::string& path)
+{
+    const WindowInfo& window = editor.window();
+    const auto surface = editor.paintPicture();
+    if (!surface)
+        throw CommandError("cannot paint a " + std::to_string(window.width) + "x" + std::to_string(window.height) +
+                           " picture: each side takes 1 to 16384 pixels");
+    if (!platform::writeSurfacePng(surface->get(), path.c_str())) throw CommandError("cannot write " + path);
+    std::printf("# painted %dx%d -> %s\n", static_cast<int>(window.width), static_cast<int>(window.height), path.c_str());
+}
+
 void runEdit(const EditOptions& options)
 {
     AudioSession session = openAudioSession(options.library, options.rate, options.block);
@@ -138,9 +153,12 @@ void runEdit(const EditOptions& options)
     std::vector<std::string> gestures;
     if (!options.script.empty()) gestures = readScriptLines(options.script, "script");
     gestures.insert(gestures.end(), options.gestures.begin(), options.gestures.end());
-    for (const std::string& gesture : gestures) {
-        if (!runGesture(*editor, gesture, &error)) throw CommandError(error);
+    if (options.hold && gestures.empty()) throw CommandError("--hold keeps the last gesture's press: give a gesture");
+    for (size_t g = 0; g < gestures.size(); ++g) {
+        if (!runGesture(*editor, gestures[g], &error, options.hold && g + 1 == gestures.size())) throw CommandError(error);
     }
+    if (!options.png.empty()) writePicture(*editor, options.png);
+    if (options.paint_only) return;
     if (options.log) printLog(*editor, dialogs);
     printPins(*editor);
     if (dialogs.answersLeft() > 0)
@@ -181,6 +199,8 @@ void addEditCommand(CLI::App& app)
     command->add_option("--csv", options->csv, "after editing, render to this text file, frame,value per line");
     command->add_option("--gate", options->gate, "edges of pin \"Gate\" for the render as SECONDS:VALUE,...");
     command->add_option("--duration", options->seconds, "seconds to render")->check(finiteRange(0.0, 3600.0));
+    command->add_flag("--hold", options->hold, "keep the last gesture's press (no release), as for --png");
+    command->add_option("--png", options->png, "after editing, paint the editor into this PNG file");
     // Each may be given again and again; one value per use, kept in the order given.
     CLI::Option* save_as = command->add_option("--save-as", "answer the next file dialog, a save dialog, with PATH");
     CLI::Option* open = command->add_option("--open", "answer the next file dialog, an open dialog, with PATH");
@@ -204,6 +224,23 @@ void addEditCommand(CLI::App& app)
         }
         runEdit(*options);
     });
+}
+
+void addPaintCommand(CLI::App& app)
+{
+    auto* command = app.add_subcommand("paint", "paint a module's editor into a PNG file, after scripted gestures");
+    auto options = std::make_shared<EditOptions>();
+    options->paint_only = true;
+    command->add_option("LIB", options->library, "plug-in library")->required();
+    command->add_option("--pin", options->pins, "NAME=VALUE kept with the patch before the editor starts");
+    command->add_option("--patch", options->patch, "file of NAME=VALUE lines (as modhost edit prints); implies --restored");
+    command->add_flag("--restored", options->restored, "the patch is restored: the editor keeps its pin values");
+    command->add_option("--size", options->size, "drawing area and picture as WIDTHxHEIGHT pixels (default 200x100)");
+    command->add_option("-g,--gesture", options->gestures, "a gesture as modhost edit takes it");
+    command->add_option("--script", options->script, "file of gestures, one a line (run before --gesture ones)");
+    command->add_flag("--hold", options->hold, "keep the last gesture's press, so that the held node's readout shows");
+    command->add_option("-o,--output", options->png, "PNG file to write")->required();
+    command->callback([options] { runEdit(*options); });
 }
 
 }  // namespace modhost::cli

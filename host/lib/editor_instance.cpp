@@ -41,6 +41,19 @@ const char* editorRequestName(int32_t opcode)
     }
 }
 
+void preparePanel(const platform::SurfaceOwner& surface)
+{
+    // A host paints its panel before the editor and keeps one drawing surface for it, so
+    // the editor meets the state its own last paint left: transparent background mode,
+    // set by its status line. A fresh context would be opaque with a white background
+    // colour, and then the first paint alone would show the level labels on white cells
+    // and white gaps in the dash-dot hold line and the dotted tail, with the real GDI as
+    // with ours. Readying the surface this way makes every paint look like the steady one.
+    const platform::DrawObjectOwner panel(platform::createSolidBrush(kPanelColour));
+    platform::fillRect(surface.dc(), platform::Rect{0, 0, surface.width(), surface.height()}, panel.get());
+    platform::setBkMode(surface.dc(), platform::kBackgroundTransparent);
+}
+
 std::unique_ptr<EditorInstance> EditorInstance::create(const PluginLibrary& library, ModuleInstance& audio,
                                                        std::string* error)
 {
@@ -90,6 +103,21 @@ void EditorInstance::deliver(const EditorMessage& message)
 }
 
 void EditorInstance::setWindowSize(int32_t width_px, int32_t height_px) { m_window = {width_px, height_px}; }
+
+void EditorInstance::paint(platform::DeviceContext dc)
+{
+    m_needsPaint = false;
+    dispatch(EditorPaint, static_cast<int32_t>(dc), 0, &m_window);
+}
+
+std::unique_ptr<platform::SurfaceOwner> EditorInstance::paintPicture()
+{
+    auto surface = std::make_unique<platform::SurfaceOwner>(m_window.width, m_window.height);
+    if (!surface->get()) return nullptr;
+    preparePanel(*surface);
+    paint(surface->dc());
+    return surface;
+}
 
 void EditorInstance::mouse(int32_t opcode, int32_t x, int32_t y, int32_t flags)
 {
@@ -177,7 +205,10 @@ se_answer EditorInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
     EditorRequest request{opcode, index, value, opt, {}};
     se_answer answer = 0;
     switch (opcode) {
-    case EditorHostRedraw: ++m_redraws; break;
+    case EditorHostRedraw:
+        ++m_redraws;
+        m_needsPaint = true;
+        break;
     case EditorHostSetPinText:
         if (pointer) request.text = static_cast<const char*>(pointer);
         if (pointer && validPin(index) && pins()[static_cast<size_t>(index)].data_type == PinText) {

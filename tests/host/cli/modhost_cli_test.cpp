@@ -15,10 +15,17 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modhost/audio_io.h"
 #include "support/plugin_path.h"
+
+#if !defined(_WIN32)
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#endif
 
 namespace {
 
@@ -78,6 +85,13 @@ protected:
 };
 
 const std::string kLib = pluginPath("Velmora");
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 
 TEST_F(ModhostCli, InfoPrintsPropertiesAndPins)
 {
@@ -186,6 +200,13 @@ TEST_F(ModhostCli, HostileArgumentsAreRefusedByName)
         {"edit " + kLib + " --size 100x", "--size"},
         {"edit " + kLib + " -g \"drag node 3 by 2147483647,0\"", "32-bit"},
         {"edit " + kLib + " --patch " + folder, "is a folder"},
+        {"paint " + kLib + " --size 20000x100 -o " + file("big.png"), "16384"},
+        {"paint " + kLib + " --size 0x100 -o " + file("none.png"), "16384"},
+        {"paint " + kLib + " --hold -o " + file("held.png"), "--hold"},
+        {"paint " + kLib + " -g \"set Invert=1\" --hold -o " + file("held.png"), "must press"},
+        {"paint " + kLib + " -g \"drag node 1 by 0,0\"", "--output"},
+        {"paint " + kLib + " -o " + folder, "cannot write"},
+        {"edit " + kLib + " --png " + folder, "cannot write"},
         {"edit " + kLib + " --script " + folder, "is a folder"},
         {"response " + filter + " --length 16777216 --points 100000", "2^28"},
 #if !defined(_WIN32)
@@ -258,14 +279,78 @@ TEST_F(ModhostCli, TheSweepSourceGivesTheSameSamplesOnEveryTarget)
     const Result r = run("render " + pluginPath("Module") + " --pin \"Filter Type=Custom\" --pin a0=0.1 "
                          "--pin \"Input=sweep:20:20000:0.25:0.8\" --rate 48000 --duration 0.25 --raw " + raw);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    auto bytes = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::string golden = bytes(testDataPath("sweep_golden.f32"));
+    const std::string golden = fileBytes(testDataPath("sweep_golden.f32"));
     ASSERT_EQ(golden.size(), 48000u);
-    EXPECT_TRUE(bytes(raw) == golden);
+    EXPECT_TRUE(fileBytes(raw) == golden);
 }
+
+// Width and height from a PNG's header chunk; 0, 0 when the file is no PNG.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& path)
+{
+    const std::string b = fileBytes(path);
+    if (b.size() < 24 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || b.compare(12, 4, "IHDR") != 0) return {0, 0};
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+        return v;
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(ModhostCli, PaintWritesTheEditorOfTheWindowsSizeAsEditDoesAfterItsScript)
+{
+    const std::string drag = " -g \"drag node 1 by 20,-50\"";
+    Result r = run("paint " + kLib + " --size 300x120" + drag + " -o " + file("painted.png"));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("painted 300x120"), std::string::npos) << r.output;
+    EXPECT_EQ(pngSize(file("painted.png")), (std::pair<uint32_t, uint32_t>{300, 120}));
+    r = run("edit " + kLib + " --size 300x120" + drag + " --png " + file("edited.png"));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("nodes=(0.00000,-0.00000)(1.66667,4.16667)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("painted 300x120"), std::string::npos) << r.output;
+    EXPECT_TRUE(fileBytes(file("edited.png")) == fileBytes(file("painted.png")));
+    // Held, the drag's release is not sent: the readout joins the picture.
+    r = run("paint " + kLib + " --size 300x120 -g \"drag node 1 by 20,-50\" --hold -o " + file("held.png"));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(fileBytes(file("held.png")) == fileBytes(file("painted.png")));
+}
+
+#if !defined(_WIN32)
+// The golden pictures are the software rasterizer's; under Wine the DLL draws with gdi32,
+// which the cross-check compares with these natively painted states. Each golden's .cmd
+// is run as it stands, into a folder of its own.
+TEST_F(ModhostCli, PaintMatchesTheGoldenPictures)
+{
+    const char* goldens[] = {"editor_default.png", "editor_sustain_hold.png", "editor_colours_mod.png",
+                             "editor_short_no_background.png", "editor_zoomed_readout.png"};
+    for (const char* name : goldens) {
+        std::ifstream cmd(testDataPath(std::string(name) + ".cmd"));
+        std::string line, command;
+        while (std::getline(cmd, line))
+            if (line.rfind("./modhost ", 0) == 0) command = line.substr(10);
+        const std::string output = " -o " + std::string(name);
+        ASSERT_TRUE(command.size() > output.size() && command.compare(command.size() - output.size(), output.size(), output) == 0)
+            << name << ": " << command;
+        command.replace(command.size() - output.size(), output.size(), " -o " + file(name));
+        const Result r = run(command);
+        ASSERT_EQ(r.exit_code, 0) << name << "\n" << r.output;
+
+        int w = 0, h = 0, gw = 0, gh = 0, channels = 0;
+        unsigned char* painted = stbi_load(file(name).c_str(), &w, &h, &channels, 3);
+        unsigned char* golden = stbi_load(testDataPath(name).c_str(), &gw, &gh, &channels, 3);
+        ASSERT_TRUE(painted && golden) << name;
+        EXPECT_EQ(w, gw) << name;
+        EXPECT_EQ(h, gh) << name;
+        int differing = 0, first = -1;
+        for (int i = 0; w == gw && h == gh && i < w * h * 3; ++i)
+            if (painted[i] != golden[i] && differing++ == 0) first = i / 3;
+        EXPECT_EQ(differing, 0) << name << ": first at (" << (first < 0 ? 0 : first % w) << ", "
+                                << (first < 0 ? 0 : first / w) << ")";
+        stbi_image_free(painted);
+        stbi_image_free(golden);
+    }
+}
+#endif
 
 TEST_F(ModhostCli, ALibraryOfAnotherInterfaceIsRefused)
 {
@@ -284,12 +369,6 @@ TEST_F(ModhostCli, ALibraryOfAnotherInterfaceIsRefused)
     const Result r = run("info " + library);
     EXPECT_GT(r.exit_code, 0);
     EXPECT_NE(r.output.find("not a plug-in of this interface"), std::string::npos) << r.output;
-}
-
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The line "NAME=..." of edit's output.
