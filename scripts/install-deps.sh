@@ -8,7 +8,9 @@ native=(build-essential cmake ninja-build pkg-config
         libsndfile1-dev libcli11-dev nlohmann-json3-dev
         libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation libstb-dev
         g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686)
-wine=(wine wine32:i386)
+# Wine, and an X server with a keystroke tool for the test that types into Windows'
+# own file dialogs.
+wine=(wine wine32:i386 xvfb xdotool)
 
 missing=()
 for p in "${native[@]}" "${wine[@]}"; do

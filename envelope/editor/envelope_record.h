@@ -2,6 +2,7 @@
 // that mirror the stage pins. Its byte image is the 148-byte envelope file.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +24,12 @@ struct EnvelopeRecord {
     static EnvelopeRecord initial();
 };
 
+// An envelope file is the record's image, little-endian, with no header.
+inline constexpr size_t kEnvelopeFileBytes = 148;
+
 // The record is the file layout on every target.
 static_assert(sizeof(EnvelopeNode) == 8);
-static_assert(sizeof(EnvelopeRecord) == 148);
+static_assert(sizeof(EnvelopeRecord) == kEnvelopeFileBytes);
 static_assert(offsetof(EnvelopeRecord, stage_level) == 0);
 static_assert(offsetof(EnvelopeRecord, stage_rate) == 32);
 static_assert(offsetof(EnvelopeRecord, node) == 64);
@@ -36,6 +40,10 @@ static_assert(offsetof(EnvelopeRecord, invert) == 144);
 static_assert(offsetof(EnvelopeRecord, amp_mod) == 146);
 
 constexpr int16_t kNoSustain = 8;
+constexpr int kLastNode = kNodes - 1;
+
+// The node that ends the envelope, kept inside the table whatever the stage pin held.
+inline int endNodeIndex(int16_t end_stage) { return std::clamp(end_stage + 1, 0, kLastNode); }
 
 inline EnvelopeRecord EnvelopeRecord::initial()
 {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "node_text.h"
-#include "platform/ansi_text.h"
 
 namespace velmora {
 namespace {
@@ -221,26 +220,6 @@ void GuiModule::publishNodes()
     sending_nodes = true;
     pinHandle(kPinNodes).setText(text.c_str());
     sending_nodes = false;
-}
-
-void GuiModule::resolvePath()
-{
-    platform::copyBounded(file_title, file_name);
-    // The host may rewrite the name with the full path of the file to use.
-    std::array<char16_t, kFilePathChars> wide{};
-    platform::ansiToWide(platform::textIn(file_title), wide.data(), wide.size());
-    resolveFileName(wide.data(), static_cast<int32_t>(wide.size()));
-    platform::copyBounded(file_path, platform::wideToAnsi(wide.data(), wide.size()));
-}
-
-void GuiModule::loadEnvelope()
-{
-    // Reading envelope files comes with the file layer; the button does nothing yet.
-}
-
-void GuiModule::saveEnvelope()
-{
-    // Writing envelope files comes with the file layer; the button does nothing yet.
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/bounded_text.h"
+#include "platform/drawing.h"
 #include "envelope_record.h"
 #include "pins.h"
 #include "se_gui_base.h"
@@ -34,6 +35,9 @@ public:
     ~GuiModule() override;
 
     void initialise(bool restored) override;
+    // Opcode 2, editor side: draws on the device context the host lends for this call
+    // only; reads the editor's state and changes none of it.
+    void paint(intptr_t device_context, const WindowInfo* window) override;
     void mouseDown(const WindowInfo* window, int32_t flags, se::Point point) override;
     void mouseUp(const WindowInfo* window, int32_t flags, se::Point point) override;
     void mouseMove(const WindowInfo* window, int32_t flags, se::Point point) override;
@@ -64,9 +68,17 @@ private:
     void resolvePath();
     void takeZoom(float zoom);
     void takeScroll(float scroll);
-    // Envelope files arrive with the file layer; until then the buttons do nothing.
+    // Envelope files (files.cpp). Load: the open dialog, then the file's nodes and stage
+    // settings published to the pins, "Amp/Mod" kept. Save: the save dialog and the
+    // file, asking again after an error until a file is written or a dialog cancelled.
     void loadEnvelope();
     void saveEnvelope();
+    // Creates file_path and writes the record; false after showing why it failed.
+    bool writeEnvelopeFile();
+
+    // The whole paint, in its order; drawGrid is its axes, ticks and level labels.
+    void paintView(platform::DeviceContext dc, const WindowInfo& window) const;
+    void drawGrid(platform::DeviceContext dc, const WindowInfo& window) const;
 
     void nodeDrag(const WindowInfo& window, int32_t flags, se::Point point);
     void labelDrag(se::Point point);

@@ -15,10 +15,6 @@ constexpr double kSmallestDragZoom = 0.01;
 constexpr double kLargestDragZoom = 100.0;
 constexpr int64_t kFastScroll = 10;         // right button
 constexpr float kRespacing = 10.0f;         // time units given to stages coming back
-constexpr int kLastNode = kNodes - 1;
-
-// The node that ends the envelope, kept inside the table whatever the pin held.
-int endNodeIndex(int16_t end_stage) { return std::clamp(end_stage + 1, 0, kLastNode); }
 
 }  // namespace
 

@@ -56,7 +56,7 @@ public:
     float xScale() const { return static_cast<float>(m_width) * 0.01f * m_zoom; }
     float yScale() const { return static_cast<float>(m_height) * 0.01f; }
     // The sustain gap: 30 % of the width whatever the zoom, in pixels and in time units.
-    int32_t sustainGapPx() const { return truncToInt(m_width * kSustainGapPercent * 0.01); }
+    int32_t sustainGapPx() const { return truncToInt(static_cast<double>(m_width) * kSustainGapPercent * 0.01); }
     float sustainGapTimeUnits() const { return static_cast<float>(kSustainGapPercent) / m_zoom; }
     // Nodes after the sustain stage's last node sit one gap further right.
     bool shifted(int node) const { return node > m_sustain + 1; }
@@ -107,11 +107,11 @@ private:
 // The status-line digit boxes that a press can take hold of.
 inline PixelRect stageDigitBox(int32_t height_px)
 {
-    return {kStageDigitLeft, truncToInt(double{height_px} - kDigitBoxHeight), kStageDigitRight, height_px};
+    return {kStageDigitLeft, truncToInt(static_cast<double>(height_px) - kDigitBoxHeight), kStageDigitRight, height_px};
 }
 inline PixelRect sustainDigitBox(int32_t height_px)
 {
-    return {kStageDigitLeft + kSustainDigitShift, truncToInt(double{height_px} - kDigitBoxHeight),
+    return {kStageDigitLeft + kSustainDigitShift, truncToInt(static_cast<double>(height_px) - kDigitBoxHeight),
             kStageDigitRight + kSustainDigitShift, height_px};
 }
 

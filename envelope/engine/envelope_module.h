@@ -5,6 +5,7 @@
 #include "../../se_sdk/se_module_base.h"
 #include "../params_text.h"
 #include "../pins.h"
+#include "../stage_index.h"
 
 namespace velmora {
 
@@ -63,19 +64,6 @@ private:
     int32_t bkgd_rgb = 0, text_rgb = 0, line_rgb = 0, node_rgb = 0;  // pins 13..16
     float horiz_zoom = 0.0f, horiz_scroll = 0.0f;                    // pins 8, 9
 };
-
-// The host may put any 16-bit value on the stage pins; the tables have eight entries.
-// An end stage outside 0..7 is taken as the nearest stage, and a sustain stage
-// outside 0..7 as none, which is what the editor's "None" item sends.
-inline int32_t effectiveEndStage(int16_t end_stage)
-{
-    return end_stage < 0 ? 0 : (end_stage > kStages - 1 ? kStages - 1 : end_stage);
-}
-
-inline int32_t effectiveSustainStage(int16_t sustain_stage)
-{
-    return (sustain_stage >= 0 && sustain_stage < kStages) ? sustain_stage : kStages;
-}
 
 // Counters run down for as long as the envelope runs or idles; they stop at their
 // floor rather than wrap, since only their sign is ever looked at.

@@ -1,5 +1,6 @@
 #include "modhost/editor_instance.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -38,6 +39,19 @@ const char* editorRequestName(int32_t opcode)
     case EditorHostResolveFileName: return "resolve file name";
     default: return "unknown request";
     }
+}
+
+void preparePanel(const platform::SurfaceOwner& surface)
+{
+    // A host paints its panel before the editor and keeps one drawing surface for it, so
+    // the editor meets the state its own last paint left: transparent background mode,
+    // set by its status line. A fresh context would be opaque with a white background
+    // colour, and then the first paint alone would show the level labels on white cells
+    // and white gaps in the dash-dot hold line and the dotted tail, with the real GDI as
+    // with ours. Readying the surface this way makes every paint look like the steady one.
+    const platform::DrawObjectOwner panel(platform::createSolidBrush(kPanelColour));
+    platform::fillRect(surface.dc(), platform::Rect{0, 0, surface.width(), surface.height()}, panel.get());
+    platform::setBkMode(surface.dc(), platform::kBackgroundTransparent);
 }
 
 std::unique_ptr<EditorInstance> EditorInstance::create(const PluginLibrary& library, ModuleInstance& audio,
@@ -90,6 +104,21 @@ void EditorInstance::deliver(const EditorMessage& message)
 
 void EditorInstance::setWindowSize(int32_t width_px, int32_t height_px) { m_window = {width_px, height_px}; }
 
+void EditorInstance::paint(platform::DeviceContext dc)
+{
+    m_needsPaint = false;
+    dispatch(EditorPaint, static_cast<int32_t>(dc), 0, &m_window);
+}
+
+std::unique_ptr<platform::SurfaceOwner> EditorInstance::paintPicture()
+{
+    auto surface = std::make_unique<platform::SurfaceOwner>(m_window.width, m_window.height);
+    if (!surface->get()) return nullptr;
+    preparePanel(*surface);
+    paint(surface->dc());
+    return surface;
+}
+
 void EditorInstance::mouse(int32_t opcode, int32_t x, int32_t y, int32_t flags)
 {
     dispatch(opcode, x, y, &m_window, flagsAsOpt(flags));
@@ -126,29 +155,49 @@ void EditorInstance::storeAndEcho(int declared, const PinValue& value)
 se_answer EditorInstance::resolveFileName(int32_t capacity, void* buffer, std::string& resolved)
 {
     if (!buffer || capacity <= 0) return 0;
-    if (capacity > kMaxNameUnits) capacity = kMaxNameUnits;
+    // Read no further than the plug-in's capacity, terminated or not.
+    const size_t limit = static_cast<size_t>(std::min(capacity, kMaxNameUnits));
     auto* units = static_cast<char16_t*>(buffer);
-    // The name's code units below 0x100 are its bytes, as the plug-ins' portable
-    // conversion hands them over.
-    std::string name;
-    for (int32_t i = 0; i < capacity && units[i] != 0; ++i) name += units[i] < 0x100 ? static_cast<char>(units[i]) : '?';
-    if (name.empty()) return 0;
-    std::filesystem::path path(name);
-    if (path.is_relative()) {
-        std::error_code ignored;
-        const std::filesystem::path base =
-            m_fileDirectory.empty() ? std::filesystem::current_path(ignored) : std::filesystem::path(m_fileDirectory);
-        path = base / path;
-    }
-    resolved = path.lexically_normal().string();
-    // A full path that does not fit leaves the caller's name as it was.
-    if (resolved.size() + 1 > static_cast<size_t>(capacity)) {
-        resolved.clear();
+    size_t length = 0;
+    while (length < limit && units[length] != 0) ++length;
+    if (length == 0) return 0;
+    try {
+#if defined(_WIN32)
+        // The plug-in converted its name from the ANSI code page to UTF-16.
+        std::filesystem::path path(std::wstring(units, units + length));
+#else
+        // Natively each code unit below 0x100 is one byte of the name, as the plug-ins'
+        // portable conversion hands it over.
+        std::string name;
+        for (size_t i = 0; i < length; ++i) name += units[i] < 0x100 ? static_cast<char>(units[i]) : '?';
+        std::filesystem::path path(name);
+#endif
+        if (path.is_relative()) {
+            std::error_code ignored;
+            const std::filesystem::path base = m_fileDirectory.empty() ? std::filesystem::current_path(ignored)
+                                                                       : std::filesystem::path(m_fileDirectory);
+            path = base / path;
+        }
+        path = path.lexically_normal();
+#if defined(_WIN32)
+        const std::wstring full = path.wstring();
+        std::u16string out(full.begin(), full.end());
+#else
+        const std::string full = path.string();
+        std::u16string out;
+        for (char c : full) out += static_cast<char16_t>(static_cast<unsigned char>(c));
+#endif
+        // A full path that does not fit leaves the plug-in's name as it was.
+        if (out.size() + 1 > static_cast<size_t>(capacity)) return 0;
+        const std::string shown = path.string();
+        std::copy(out.begin(), out.end(), units);
+        units[out.size()] = 0;
+        resolved = shown;
+        return 1;
+    } catch (...) {
+        // A name the system cannot convert or join is left as the plug-in gave it.
         return 0;
     }
-    for (size_t i = 0; i < resolved.size(); ++i) units[i] = static_cast<unsigned char>(resolved[i]);
-    units[resolved.size()] = 0;
-    return 1;
 }
 
 se_answer EditorInstance::onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt)
@@ -156,7 +205,10 @@ se_answer EditorInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
     EditorRequest request{opcode, index, value, opt, {}};
     se_answer answer = 0;
     switch (opcode) {
-    case EditorHostRedraw: ++m_redraws; break;
+    case EditorHostRedraw:
+        ++m_redraws;
+        m_needsPaint = true;
+        break;
     case EditorHostSetPinText:
         if (pointer) request.text = static_cast<const char*>(pointer);
         if (pointer && validPin(index) && pins()[static_cast<size_t>(index)].data_type == PinText) {

@@ -50,15 +50,17 @@ bool parseFlags(const std::string& text, int32_t& flags)
 
 }  // namespace
 
-bool runGesture(EditorInstance& editor, std::string_view line, std::string* error)
+bool runGesture(EditorInstance& editor, std::string_view line, std::string* error, bool hold)
 {
     auto fail = [&](const std::string& why) {
         if (error) *error = "gesture \"" + std::string(line) + "\": " + why;
         return false;
     };
     const std::vector<std::string> w = words(line);
+    const std::string verb = w.empty() ? std::string() : w[0];
+    if (hold && verb != "press" && verb != "click" && verb != "drag")
+        return fail("a held gesture must press: press, click or drag node");
     if (w.empty()) return true;
-    const std::string& verb = w[0];
     if (verb == "set") {
         const std::string setting(line.substr(line.find("set") + 3));
         const size_t begin = setting.find_first_not_of(' ');
@@ -85,7 +87,7 @@ bool runGesture(EditorInstance& editor, std::string_view line, std::string* erro
             return fail("the drag ends outside the 32-bit pixel range");
         editor.mouseDown(x, y, flags);
         editor.mouseMove(static_cast<int32_t>(to_x), static_cast<int32_t>(to_y), flags);
-        editor.mouseUp(static_cast<int32_t>(to_x), static_cast<int32_t>(to_y), flags);
+        if (!hold) editor.mouseUp(static_cast<int32_t>(to_x), static_cast<int32_t>(to_y), flags);
         return true;
     }
     if (verb != "press" && verb != "move" && verb != "release" && verb != "click")
@@ -98,7 +100,7 @@ bool runGesture(EditorInstance& editor, std::string_view line, std::string* erro
     else if (verb == "release") editor.mouseUp(x, y, flags);
     else {
         editor.mouseDown(x, y, flags);
-        editor.mouseUp(x, y, flags);
+        if (!hold) editor.mouseUp(x, y, flags);
     }
     return true;
 }

@@ -7,19 +7,32 @@ namespace {
 
 DialogHandler* g_handler = nullptr;
 
+bool fits(const std::string& text, size_t capacity) { return text.size() < capacity && text.find('\0') == std::string::npos; }
+
 }  // namespace
 
 void setDialogHandler(DialogHandler* handler) { g_handler = handler; }
 
-bool showFileDialog(FileDialogRequest& request)
+FileDialogResult showFileDialog(FileDialogRequest& request)
 {
-    if (!g_handler) return false;
-    std::string path, title;
-    if (!g_handler->fileDialog(request.kind, textIn(request.path, request.path_capacity), request.flags, path, title))
-        return false;
-    copyBounded(request.path, request.path_capacity, path);
-    copyBounded(request.title, request.title_capacity, title);
-    return true;
+    if (!g_handler || !request.path || request.path_capacity == 0) return FileDialogResult::Cancelled;
+    const FileDialogShown shown{request.kind,
+                                request.filter_name,
+                                request.pattern,
+                                request.filter_index,
+                                request.flags,
+                                textIn(request.path, request.path_capacity),
+                                request.path_capacity,
+                                request.title ? request.title_capacity : 0};
+    const std::optional<FileDialogAnswer> answer = g_handler->fileDialog(shown);
+    if (!answer) return FileDialogResult::Cancelled;
+    // As the common dialog refuses a name its buffers cannot hold, rather than hand
+    // back part of it.
+    if (!fits(answer->path, request.path_capacity) || (request.title && !fits(answer->title, request.title_capacity)))
+        return FileDialogResult::NameTooLong;
+    copyBounded(request.path, request.path_capacity, answer->path);
+    if (request.title) copyBounded(request.title, request.title_capacity, answer->title);
+    return FileDialogResult::Chosen;
 }
 
 void showMessageBox(std::string_view text, std::string_view caption)

@@ -1,7 +1,9 @@
 // Device contexts and drawing objects of the software rasterizer. One table of handles
 // lives in this shared library, so a host and the plug-ins it loads resolve the same
-// device contexts. A handle carries its slot's generation: a deleted handle never
-// resolves again, even once its slot is reused.
+// device contexts. A handle is a positive 32-bit number, as an HDC is on 32-bit Windows:
+// the paint request hands the device context over in a 32-bit index. It carries its
+// slot's generation, so a deleted handle does not resolve again until its slot has been
+// reused 2047 times (GDI's handles keep a shorter reuse count).
 #include "platform/drawing.h"
 
 #include <mutex>
@@ -22,7 +24,11 @@ struct Surface {
 
 namespace {
 
-static_assert(sizeof(uintptr_t) >= 8, "handles hold a slot index and a generation");
+// Bits 0-19: slot index + 1; bits 20-30: generation 1 ... 2047; bit 31 and above: 0.
+constexpr unsigned kIndexBits = 20;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr uint32_t kMaxSlots = kIndexMask - 1;
+constexpr uint32_t kGenerations = 1u << (31 - kIndexBits);
 
 enum class Kind : uint8_t { Free, Pen, Brush, Font, Context };
 
@@ -64,16 +70,17 @@ struct Table {
 
 DrawObject handleOf(uint32_t index, const Slot& slot)
 {
-    return static_cast<DrawObject>(uint64_t{slot.generation} << 32 | (uint64_t{index} + 1));
+    return static_cast<DrawObject>(slot.generation << kIndexBits | (index + 1));
 }
 
 Slot* find(Table& t, uintptr_t handle)
 {
     const uint64_t h = handle;
-    const uint64_t index = (h & 0xFFFFFFFF) - 1;
-    if ((h & 0xFFFFFFFF) == 0 || index >= t.slots.size()) return nullptr;
+    if (h >> 31 != 0 || (h & kIndexMask) == 0) return nullptr;
+    const uint64_t index = (h & kIndexMask) - 1;
+    if (index >= t.slots.size()) return nullptr;
     Slot& slot = t.slots[index];
-    if (slot.kind == Kind::Free || slot.generation != static_cast<uint32_t>(h >> 32)) return nullptr;
+    if (slot.kind == Kind::Free || slot.generation != static_cast<uint32_t>(h >> kIndexBits)) return nullptr;
     return &slot;
 }
 
@@ -92,7 +99,7 @@ DrawObject add(Table& t, Slot slot)
         t.slots[index] = std::move(slot);
         t.free_slots.pop_back();
     } else {
-        if (t.slots.size() >= 0xFFFFFFF0u) return 0;
+        if (t.slots.size() >= kMaxSlots) return 0;
         index = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back(std::move(slot));
     }
@@ -107,11 +114,11 @@ void release(Table& t, uint32_t index)
     slot.context = {};
     slot.delete_pending = false;
     slot.selections = 0;
-    if (++slot.generation == 0) slot.generation = 1;
+    if (++slot.generation == kGenerations) slot.generation = 1;
     t.free_slots.push_back(index);
 }
 
-uint32_t indexOf(uintptr_t handle) { return static_cast<uint32_t>((uint64_t{handle} & 0xFFFFFFFF) - 1); }
+uint32_t indexOf(uintptr_t handle) { return static_cast<uint32_t>((uint64_t{handle} & kIndexMask) - 1); }
 
 void deselect(Table& t, DrawObject object)
 {
@@ -367,6 +374,16 @@ bool textExtent(DeviceContext dc, std::string_view text, Size* size)
         if (!font || !size || !text::measure(font->font, text, measured)) return false;
         *size = Size{measured.width, measured.height};
         return true;
+    });
+}
+
+int64_t liveDrawObjects()
+{
+    return guarded<int64_t>(-1, [&](Table& t) {
+        int64_t live = 0;
+        for (const Slot& slot : t.slots)
+            live += !slot.stock && (slot.kind == Kind::Pen || slot.kind == Kind::Brush || slot.kind == Kind::Font);
+        return live;
     });
 }
 

@@ -76,7 +76,7 @@ TEST(DrawingObjects, UnknownAndDeletedHandlesAreIgnored)
     EXPECT_FALSE(deleteObject(brush));
     EXPECT_EQ(selectObject(f.dc(), pen), 0u);
     EXPECT_FALSE(fillRect(f.dc(), Rect{0, 0, 10, 10}, brush));
-    const uintptr_t unknown[] = {0, 1, 12345, uintptr_t{0xFFFFFFFF}, ~uintptr_t{0}, later_brush + (uintptr_t{1} << 32)};
+    const uintptr_t unknown[] = {0, 1, 12345, uintptr_t{0xFFFFFFFF}, ~uintptr_t{0}, later_brush | (uintptr_t{1} << 31)};
     for (uintptr_t h : unknown) {
         EXPECT_EQ(selectObject(f.dc(), h), 0u);
         EXPECT_FALSE(deleteObject(h));
@@ -96,6 +96,25 @@ TEST(DrawingObjects, UnknownAndDeletedHandlesAreIgnored)
     EXPECT_EQ(f.all(), before);
     deleteObject(later_brush);
     deleteObject(later_pen);
+}
+
+// A paint request carries the device context in its 32-bit index, as a 32-bit HDC.
+TEST(DrawingObjects, HandlesArePositive32BitNumbersThatStayDeadWhenTheirSlotIsReused)
+{
+    Fixture f;
+    const int32_t index = static_cast<int32_t>(f.dc());
+    EXPECT_GT(index, 0);
+    EXPECT_EQ(static_cast<DeviceContext>(intptr_t{index}), f.dc());
+    const DrawObject first = createPen(kPenSolid, 1, 0);
+    ASSERT_TRUE(deleteObject(first));
+    for (int reuse = 0; reuse < 2000; ++reuse) {
+        const DrawObject pen = createPen(kPenSolid, 1, 0);
+        ASSERT_NE(pen, 0u);
+        ASSERT_LE(pen, uintptr_t{INT32_MAX});
+        ASSERT_NE(pen, first) << reuse;
+        EXPECT_TRUE(deleteObject(pen));
+    }
+    EXPECT_FALSE(deleteObject(first));
 }
 
 TEST(DrawingObjects, AContextOfADestroyedSurfaceIsIgnored)
@@ -129,6 +148,44 @@ TEST(DrawingObjects, AnObjectDeletedWhileSelectedLivesUntilItIsDeselected)
     EXPECT_EQ(f.row(0, 0, 4, 0x0000FF), "###.");
     EXPECT_EQ(selectObject(f.dc(), previous), pen);
     EXPECT_EQ(selectObject(f.dc(), pen), 0u);
+}
+
+// The guards a paint uses: whichever way a scope ends, the context holds its earlier
+// objects again and nothing made in the scope is left alive.
+TEST(DrawingObjects, GuardsSelectTheEarlierObjectAgainBeforeTheirObjectIsDeleted)
+{
+    Fixture f;
+    const DrawObject pen = createPen(kPenSolid, 1, 0x0000FF);
+    const DrawObject font = createFont("Arial", -9);
+    const DrawObject before_pen = selectObject(f.dc(), pen);
+    const DrawObject before_font = selectObject(f.dc(), font);
+    const int64_t live = liveDrawObjects();
+    {
+        DrawObjectOwner line(createPen(kPenDot, 1, 0xFF0000));
+        DrawObjectOwner text(createFont("Arial", -8));
+        EXPECT_EQ(liveDrawObjects(), live + 2);
+        SelectionGuard pen_kept(f.dc(), line.get());
+        SelectionGuard font_kept(f.dc(), text.get());
+        moveTo(f.dc(), 0, 0);
+        lineTo(f.dc(), 4, 0);
+        EXPECT_EQ(f.row(0, 0, 5, 0xFF0000), "###..");  // the dotted pen was in use
+        font_kept.restore();
+        font_kept.restore();  // a second restore selects nothing
+        EXPECT_EQ(selectObject(f.dc(), font), font);
+    }
+    EXPECT_EQ(liveDrawObjects(), live);
+    EXPECT_EQ(selectObject(f.dc(), before_pen), pen);
+    EXPECT_EQ(selectObject(f.dc(), before_font), font);
+    // An object deleted while selected is alive until it is selected out.
+    DrawObjectOwner held(createPen(kPenSolid, 1, 0));
+    const DrawObject stock = selectObject(f.dc(), held.get());
+    held.reset();
+    EXPECT_EQ(liveDrawObjects(), live + 1);
+    selectObject(f.dc(), stock);
+    EXPECT_EQ(liveDrawObjects(), live);
+    deleteObject(pen);
+    deleteObject(font);
+    EXPECT_EQ(liveDrawObjects(), live - 2);
 }
 
 TEST(DrawingLines, CurrentPositionFollowsLineToButNotPolyline)

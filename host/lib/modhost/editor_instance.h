@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modhost/module_instance.h"
+#include "platform/drawing.h"
 
 namespace modhost {
 
@@ -23,6 +24,13 @@ struct EditorRequest {
 
 // What an editor's request asks for, by its number: "set pin text", "redraw", ...
 const char* editorRequestName(int32_t opcode);
+
+// What shows where an editor paints no background of its own.
+inline constexpr platform::Colour kPanelColour = 0xC0C0C0;
+
+// Readies a surface as the host's panel before it is lent to an editor: filled with the
+// panel colour, in transparent background mode.
+void preparePanel(const platform::SurfaceOwner& surface);
 
 class EditorInstance : public HostObject {
 public:
@@ -40,6 +48,14 @@ public:
     // The drawing area handed with mouse (and paint) calls.
     void setWindowSize(int32_t width_px, int32_t height_px);
     const WindowInfo& window() const { return m_window; }
+    // Editor dispatcher opcode 2: the editor paints on `dc` (a surface of the window's
+    // size) within the window's WindowInfo. The view counts as painted afterwards.
+    void paint(platform::DeviceContext dc);
+    // A surface of the window's size, readied as the host's panel (preparePanel) and
+    // painted by the editor; nullptr when no surface of that size can be made.
+    std::unique_ptr<platform::SurfaceOwner> paintPicture();
+    // True from a redraw request (and from creation) until the next paint.
+    bool needsPaint() const { return m_needsPaint; }
     void mouseDown(int32_t x, int32_t y, int32_t flags);
     void mouseMove(int32_t x, int32_t y, int32_t flags);
     void mouseUp(int32_t x, int32_t y, int32_t flags);
@@ -59,7 +75,8 @@ public:
     const std::vector<EditorRequest>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
     bool mouseCaptured() const { return m_captured; }
-    // Relative file names resolve against this folder (default: the working folder).
+    // Relative file names the editor asks about (request 24) resolve against this
+    // folder, the patch file's; by default against the working folder.
     void setFileDirectory(std::string directory) { m_fileDirectory = std::move(directory); }
 
     EditorRecord* record() const { return m_record; }
@@ -81,6 +98,7 @@ private:
     std::vector<EditorRequest> m_requests;
     std::string m_answerText;  // the text answered to opcode 7, valid until the next
     int64_t m_redraws = 0;
+    bool m_needsPaint = true;
     bool m_captured = false;
     bool m_initialised = false;
     int m_echoDepth = 0;

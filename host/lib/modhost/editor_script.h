@@ -15,7 +15,9 @@
 
 namespace modhost {
 
-// Runs one gesture; false with a message when it cannot be read.
-bool runGesture(EditorInstance& editor, std::string_view line, std::string* error);
+// Runs one gesture; false with a message when it cannot be read. With `hold` the
+// gesture's press is kept: a click or drag ends without its release, and a gesture that
+// presses nothing is refused.
+bool runGesture(EditorInstance& editor, std::string_view line, std::string* error, bool hold = false);
 
 }  // namespace modhost

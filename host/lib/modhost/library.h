@@ -24,6 +24,8 @@ public:
     GetModulePropertiesFn getModuleProperties() const { return m_getModuleProperties; }
     MakeModuleFn makeModule() const { return m_makeModule; }
     LegacyMainFn legacyMain() const { return m_legacyMain; }
+    // The system's handle of the loaded library (the HMODULE on Windows).
+    void* nativeHandle() const { return m_handle; }
 
 private:
     PluginLibrary() = default;

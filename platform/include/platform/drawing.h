@@ -2,6 +2,8 @@
 // On Windows every call is the gdi32 (or user32) call itself and a device context is the
 // HDC; elsewhere a software rasterizer in the platform library draws into a 32-bit
 // surface with the same rules, and a device context is an integer that library resolves.
+// Handles are positive 32-bit numbers on both targets, as the paint request passes the
+// device context in a 32-bit index.
 // Unknown or deleted handles are ignored: the call answers 0 or false and draws nothing.
 #pragma once
 
@@ -85,6 +87,56 @@ PLATFORM_API bool textExtent(DeviceContext dc, std::string_view text, Size* size
 
 // Left and top inclusive, right and bottom exclusive.
 PLATFORM_API bool ptInRect(const Rect& rect, Point point);
+
+// Owns a pen, brush or font: deletes it at the end of its scope, or earlier by reset().
+// Declare owners before the selections that use their objects, so that on any way out
+// an object is selected out of the context before it is deleted.
+class DrawObjectOwner {
+public:
+    DrawObjectOwner() = default;
+    explicit DrawObjectOwner(DrawObject object) : m_object(object) {}
+    ~DrawObjectOwner() { reset(); }
+    DrawObjectOwner(const DrawObjectOwner&) = delete;
+    DrawObjectOwner& operator=(const DrawObjectOwner&) = delete;
+
+    DrawObject get() const { return m_object; }
+    // Deletes the object now (if any) and owns `object` instead.
+    void reset(DrawObject object = 0)
+    {
+        if (m_object) deleteObject(m_object);
+        m_object = object;
+    }
+
+private:
+    DrawObject m_object = 0;
+};
+
+// Selects an object into a context and, at the end of its scope or earlier by restore(),
+// selects the object of that kind it replaced.
+class SelectionGuard {
+public:
+    SelectionGuard(DeviceContext dc, DrawObject object) : m_dc(dc), m_previous(selectObject(dc, object)) {}
+    ~SelectionGuard() { restore(); }
+    SelectionGuard(const SelectionGuard&) = delete;
+    SelectionGuard& operator=(const SelectionGuard&) = delete;
+
+    void restore()
+    {
+        if (m_previous) selectObject(m_dc, m_previous);
+        m_previous = 0;
+    }
+
+private:
+    DeviceContext m_dc;
+    DrawObject m_previous;
+};
+
+#if !defined(_WIN32)
+// Pens, brushes and fonts of the software rasterizer that are made and not yet freed
+// (stock objects aside), for leak checks. Windows has its own count, which Wine does
+// not keep.
+PLATFORM_API int64_t liveDrawObjects();
+#endif
 
 // A surface a host draws into: width x height pixels laid out as a top-down 32-bit DIB,
 // bytes B, G, R, 0 per pixel, rows of width * 4 bytes. On Windows a memory DC with a DIB

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "modhost/dialog_answers.h"
 #include "modhost/editor_instance.h"
 #include "modhost/editor_script.h"
 #include "modhost/library.h"
@@ -34,6 +36,9 @@ protected:
         std::string error;
         library = modhost::PluginLibrary::load(pluginPath("Velmora"), &error);
         ASSERT_TRUE(library) << error;
+        // Dialogs reach the test, never the screen: without answers they are cancelled.
+        redirect.emplace(dialogs, *library);
+        ASSERT_TRUE(redirect->active());
     }
 
     // A patch: the audio module, its editor, pins kept from before (restored only),
@@ -92,6 +97,8 @@ protected:
     }
 
     std::unique_ptr<modhost::PluginLibrary> library;
+    modhost::DialogAnswers dialogs;
+    std::optional<modhost::DialogRedirect> redirect;
     std::unique_ptr<modhost::ModuleInstance> audio;  // declared first: outlives the editor
     std::unique_ptr<modhost::EditorInstance> editor;
 };

@@ -51,14 +51,16 @@ TEST(FileName, TitleAndPathNeverRunPastTheirBuffers)
     struct Case {
         size_t name_length, path_units;
         bool terminate;
-        size_t offered, path_length;
+        size_t offered;
+        std::string path;
     };
     const Case cases[] = {
-        {10, 40, true, 10, 40},
-        {259, 299, true, 259, 299},
-        {260, 300, true, 259, 299},    // a host filling every unit: the path is cut
-        {1000, 300, false, 259, 299},  // and one that leaves no terminator
-        {5, 0, true, 5, 0},            // a host that empties the name
+        {10, 40, true, 10, std::string(40, 'p')},
+        {259, 299, true, 259, std::string(299, 'p')},
+        // A host filling every unit: a path cut short is never proposed, the name is.
+        {260, 300, true, 259, std::string(259, 'n')},
+        {1000, 300, false, 259, std::string(259, 'n')},  // and one that leaves no terminator
+        {5, 0, true, 5, ""},                             // a host that empties the name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name_length);
@@ -71,7 +73,7 @@ TEST(FileName, TitleAndPathNeverRunPastTheirBuffers)
         editor.pinChanged(se::GuiPinHandle{velmora::kPinFileName, &editor});
         EXPECT_EQ(fake.capacity, 300);
         EXPECT_EQ(fake.seen, std::u16string(c.offered, u'n'));
-        EXPECT_EQ(editor.filePath(), std::string(c.path_length, 'p'));
+        EXPECT_EQ(editor.filePath(), c.path);
     }
 }
 

@@ -1,4 +1,6 @@
 // How the editor follows each pin the host reports, and the node text on pin "nodes".
+#include <filesystem>
+
 #include "editor_fixture.h"
 
 namespace {
@@ -106,6 +108,59 @@ TEST_F(EditorHost, FileNamesLongerThanTheBuffersAreHandledWithoutOverrun)
         EXPECT_EQ(resolved[0].value, 300);
         // The title buffer holds 259 characters: the host sees at most that many.
         EXPECT_LE(resolved[0].text.size(), 299u);
+    }
+}
+
+// A path as the host writes it into the editor's UTF-16 buffer.
+std::u16string unitsOf(const std::filesystem::path& path)
+{
+#if defined(_WIN32)
+    const std::wstring wide = path.wstring();
+    return std::u16string(wide.begin(), wide.end());
+#else
+    std::u16string units;
+    for (char c : path.string()) units += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return units;
+#endif
+}
+
+TEST_F(EditorHost, TheHostResolvesANameOnlyWithinTheBufferItIsGiven)
+{
+    start(false);
+    const std::filesystem::path folder = std::filesystem::current_path() / "patches";
+    editor->setFileDirectory(folder.string());
+    const std::u16string full = unitsOf((folder / "x.tr8").lexically_normal());
+    const std::u16string absolute = unitsOf((folder / "abs.tr8").lexically_normal());
+    struct Case {
+        const char* what;
+        std::u16string name;
+        size_t capacity;
+        bool terminated;
+        std::u16string resolved;  // empty: the buffer is left as it was
+    };
+    const Case cases[] = {
+        {"room for the full path", u"x.tr8", full.size() + 1, true, full},
+        {"one unit short of it", u"x.tr8", full.size(), true, u""},
+        {"a name without its terminator, read no further than the capacity", u"x.tr8", 5, false, u""},
+        {"a full name stays itself", absolute, absolute.size() + 1, true, absolute},
+        {"nothing to resolve", u"", 10, true, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The buffer, then guard units the host must never touch.
+        std::u16string buffer(c.capacity + 8, u'g');
+        std::copy(c.name.begin(), c.name.end(), buffer.begin());
+        if (c.terminated) buffer[c.name.size()] = 0;
+        const std::u16string before = buffer;
+        const se_answer answer = editor->onHostCall(EditorHostResolveFileName, 0, static_cast<int32_t>(c.capacity),
+                                                    buffer.data(), 0.0f);
+        EXPECT_EQ(answer, c.resolved.empty() ? 0 : 1);
+        std::u16string expected = before;
+        if (!c.resolved.empty()) {
+            std::copy(c.resolved.begin(), c.resolved.end(), expected.begin());
+            expected[c.resolved.size()] = 0;
+        }
+        EXPECT_TRUE(buffer == expected);
     }
 }
 

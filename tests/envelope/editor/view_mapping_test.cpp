@@ -15,6 +15,9 @@ TEST(ViewMapping, ScalesAndSustainGap)
     EXPECT_EQ(view.sustainGapPx(), 60);
     EXPECT_EQ(ViewMapping(100, 50, 3.0f, 0.0f, 8).sustainGapPx(), 30);  // independent of zoom
     EXPECT_EQ(ViewMapping(333, 50, 1.0f, 0.0f, 8).sustainGapPx(), 99);  // truncated
+    // Any width a host hands over, without overflow on the way.
+    EXPECT_EQ(ViewMapping(std::numeric_limits<int32_t>::max(), 50, 1.0f, 0.0f, 8).sustainGapPx(), 644245094);
+    EXPECT_EQ(ViewMapping(std::numeric_limits<int32_t>::min(), 50, 1.0f, 0.0f, 8).sustainGapPx(), -644245094);
     EXPECT_EQ(ViewMapping(200, 100, 4.0f, 0.0f, 8).sustainGapTimeUnits(), 7.5f);
 }
 

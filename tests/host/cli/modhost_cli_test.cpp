@@ -13,10 +13,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "modhost/audio_io.h"
 #include "support/plugin_path.h"
+
+#if !defined(_WIN32)
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#endif
 
 namespace {
 
@@ -34,9 +43,17 @@ const std::string kModhost = "./modhost";
 int processId() { return ::getpid(); }
 #endif
 
+// Standard input is never a terminal, so that a dialog without an answer is cancelled
+// rather than prompted for.
+#if defined(_WIN32)
+const char kNoInput[] = " < NUL";
+#else
+const char kNoInput[] = " < /dev/null";
+#endif
+
 Result run(const std::string& arguments)
 {
-    const std::string command = kModhost + " " + arguments + " 2>&1";
+    const std::string command = kModhost + " " + arguments + " 2>&1" + kNoInput;
     Result result{-1, {}};
 #if defined(_WIN32)
     FILE* pipe = _popen(command.c_str(), "r");
@@ -68,6 +85,13 @@ protected:
 };
 
 const std::string kLib = pluginPath("Velmora");
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 
 TEST_F(ModhostCli, InfoPrintsPropertiesAndPins)
 {
@@ -176,6 +200,13 @@ TEST_F(ModhostCli, HostileArgumentsAreRefusedByName)
         {"edit " + kLib + " --size 100x", "--size"},
         {"edit " + kLib + " -g \"drag node 3 by 2147483647,0\"", "32-bit"},
         {"edit " + kLib + " --patch " + folder, "is a folder"},
+        {"paint " + kLib + " --size 20000x100 -o " + file("big.png"), "16384"},
+        {"paint " + kLib + " --size 0x100 -o " + file("none.png"), "16384"},
+        {"paint " + kLib + " --hold -o " + file("held.png"), "--hold"},
+        {"paint " + kLib + " -g \"set Invert=1\" --hold -o " + file("held.png"), "must press"},
+        {"paint " + kLib + " -g \"drag node 1 by 0,0\"", "--output"},
+        {"paint " + kLib + " -o " + folder, "cannot write"},
+        {"edit " + kLib + " --png " + folder, "cannot write"},
         {"edit " + kLib + " --script " + folder, "is a folder"},
         {"response " + filter + " --length 16777216 --points 100000", "2^28"},
 #if !defined(_WIN32)
@@ -248,14 +279,78 @@ TEST_F(ModhostCli, TheSweepSourceGivesTheSameSamplesOnEveryTarget)
     const Result r = run("render " + pluginPath("Module") + " --pin \"Filter Type=Custom\" --pin a0=0.1 "
                          "--pin \"Input=sweep:20:20000:0.25:0.8\" --rate 48000 --duration 0.25 --raw " + raw);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    auto bytes = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::string golden = bytes(testDataPath("sweep_golden.f32"));
+    const std::string golden = fileBytes(testDataPath("sweep_golden.f32"));
     ASSERT_EQ(golden.size(), 48000u);
-    EXPECT_TRUE(bytes(raw) == golden);
+    EXPECT_TRUE(fileBytes(raw) == golden);
 }
+
+// Width and height from a PNG's header chunk; 0, 0 when the file is no PNG.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& path)
+{
+    const std::string b = fileBytes(path);
+    if (b.size() < 24 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || b.compare(12, 4, "IHDR") != 0) return {0, 0};
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+        return v;
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(ModhostCli, PaintWritesTheEditorOfTheWindowsSizeAsEditDoesAfterItsScript)
+{
+    const std::string drag = " -g \"drag node 1 by 20,-50\"";
+    Result r = run("paint " + kLib + " --size 300x120" + drag + " -o " + file("painted.png"));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("painted 300x120"), std::string::npos) << r.output;
+    EXPECT_EQ(pngSize(file("painted.png")), (std::pair<uint32_t, uint32_t>{300, 120}));
+    r = run("edit " + kLib + " --size 300x120" + drag + " --png " + file("edited.png"));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("nodes=(0.00000,-0.00000)(1.66667,4.16667)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("painted 300x120"), std::string::npos) << r.output;
+    EXPECT_TRUE(fileBytes(file("edited.png")) == fileBytes(file("painted.png")));
+    // Held, the drag's release is not sent: the readout joins the picture.
+    r = run("paint " + kLib + " --size 300x120 -g \"drag node 1 by 20,-50\" --hold -o " + file("held.png"));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(fileBytes(file("held.png")) == fileBytes(file("painted.png")));
+}
+
+#if !defined(_WIN32)
+// The golden pictures are the software rasterizer's; under Wine the DLL draws with gdi32,
+// which the cross-check compares with these natively painted states. Each golden's .cmd
+// is run as it stands, into a folder of its own.
+TEST_F(ModhostCli, PaintMatchesTheGoldenPictures)
+{
+    const char* goldens[] = {"editor_default.png", "editor_sustain_hold.png", "editor_colours_mod.png",
+                             "editor_short_no_background.png", "editor_zoomed_readout.png"};
+    for (const char* name : goldens) {
+        std::ifstream cmd(testDataPath(std::string(name) + ".cmd"));
+        std::string line, command;
+        while (std::getline(cmd, line))
+            if (line.rfind("./modhost ", 0) == 0) command = line.substr(10);
+        const std::string output = " -o " + std::string(name);
+        ASSERT_TRUE(command.size() > output.size() && command.compare(command.size() - output.size(), output.size(), output) == 0)
+            << name << ": " << command;
+        command.replace(command.size() - output.size(), output.size(), " -o " + file(name));
+        const Result r = run(command);
+        ASSERT_EQ(r.exit_code, 0) << name << "\n" << r.output;
+
+        int w = 0, h = 0, gw = 0, gh = 0, channels = 0;
+        unsigned char* painted = stbi_load(file(name).c_str(), &w, &h, &channels, 3);
+        unsigned char* golden = stbi_load(testDataPath(name).c_str(), &gw, &gh, &channels, 3);
+        ASSERT_TRUE(painted && golden) << name;
+        EXPECT_EQ(w, gw) << name;
+        EXPECT_EQ(h, gh) << name;
+        int differing = 0, first = -1;
+        for (int i = 0; w == gw && h == gh && i < w * h * 3; ++i)
+            if (painted[i] != golden[i] && differing++ == 0) first = i / 3;
+        EXPECT_EQ(differing, 0) << name << ": first at (" << (first < 0 ? 0 : first % w) << ", "
+                                << (first < 0 ? 0 : first / w) << ")";
+        stbi_image_free(painted);
+        stbi_image_free(golden);
+    }
+}
+#endif
 
 TEST_F(ModhostCli, ALibraryOfAnotherInterfaceIsRefused)
 {
@@ -275,5 +370,144 @@ TEST_F(ModhostCli, ALibraryOfAnotherInterfaceIsRefused)
     EXPECT_GT(r.exit_code, 0);
     EXPECT_NE(r.output.find("not a plug-in of this interface"), std::string::npos) << r.output;
 }
+
+// The line "NAME=..." of edit's output.
+std::string pinLine(const std::string& output, const std::string& name)
+{
+    const size_t at = output.find("\n" + name + "=");
+    return at == std::string::npos ? std::string() : output.substr(at + 1, output.find('\n', at + 1) - at - 1);
+}
+
+const std::string kPressSave = " -g \"set Save=1\" -g \"set Save=0\"";
+const std::string kPressLoad = " -g \"set Load=1\" -g \"set Load=0\"";
+
+TEST_F(ModhostCli, EditAnswersTheFileDialogsFromItsOptionsInOrder)
+{
+    std::filesystem::create_directory(dir / "folder.tr8");
+    const std::string folder = file("folder.tr8");
+    const std::string script = file("press.txt");
+    std::ofstream(script) << "set Save=1\nset Save=0\n";
+    struct Case {
+        const char* what;
+        std::string arguments;
+        std::vector<std::string> shown;  // in this order
+        const char* written;             // nullptr: no file
+    };
+    const std::string save = "save dialog (\"Tarrow 8-Stage Envelope Files\" *.tr8): ";
+    const Case cases[] = {
+        {"a name", "--save-as " + file("a") + kPressSave, {save + file("a"), "File Name=a"}, "a.tr8"},
+        {"a press from a script", "--script " + script + " --save-as " + file("b"), {save + file("b")}, "b.tr8"},
+        {"an error, then a cancel", "--save-as " + folder + " --cancel" + kPressSave,
+         {save + folder, "message \"Error: File not saved\" [OK]", "  Access to file has been denied.",
+          "  Please use a different file name.", save + "cancelled", "File Name=Envelope001.tr8"},
+         nullptr},
+        {"an error, then a name", "--save-as " + folder + " --save-as " + file("c") + kPressSave,
+         {save + folder, "Access to file has been denied.", save + file("c"), "File Name=c"}, "c.tr8"},
+        {"no answer left", kPressSave, {save + "cancelled"}, nullptr},
+        {"an answer for the other dialog", "--open " + file("x.tr8") + kPressSave,
+         {"the next answer, --open " + file("x.tr8") + ", is not for a save dialog", save + "cancelled"}, nullptr},
+        {"answers left over", "--save-as " + file("d") + " --cancel", {"2 dialog answers were not used"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = run("edit " + kLib + " " + c.arguments);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        size_t at = 0;
+        for (const std::string& line : c.shown) {
+            const size_t found = r.output.find(line, at);
+            EXPECT_NE(found, std::string::npos) << "missing in order: " << line << "\n" << r.output;
+            if (found != std::string::npos) at = found + line.size();
+        }
+        if (c.written) {
+            EXPECT_EQ(fileBytes(file(c.written)).size(), 148u);
+        }
+    }
+    // Nothing but the folder and the script, and the files the cases named.
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) entries += entry.exists();
+    EXPECT_EQ(entries, 5u);
+}
+
+TEST_F(ModhostCli, EditSavesAndLoadsAnEnvelopeFileBesideThePatch)
+{
+    // The patch names a file by a relative name: it resolves beside the patch.
+    std::filesystem::create_directory(dir / "patches");
+    const std::string patch = file("patches/song.txt");
+    std::ofstream(patch) << "File Name=bass.tr8\nEnd Seg=7\nSustain Seg=8\n";
+    const std::string beside = (dir / "patches" / "bass.tr8").lexically_normal().string();
+    const Result saved = run("edit " + kLib + " --patch " + patch + " -g \"drag node 1 by 20,-50\" -g \"set Invert=1\"" +
+                             " --save-as " + beside + kPressSave + " --log");
+    ASSERT_EQ(saved.exit_code, 0) << saved.output;
+    EXPECT_NE(saved.output.find("resolve file name (24) index 0 value 300 opt 0 text " + beside), std::string::npos)
+        << saved.output;
+    EXPECT_NE(saved.output.find("# save dialog filter \"Tarrow 8-Stage Envelope Files\" *.tr8 index 0 flags 0x2000a "
+                                "buffers 300,260 proposed \"" + beside + "\""),
+              std::string::npos)
+        << saved.output;
+    const std::string bytes = fileBytes(beside);
+    ASSERT_EQ(bytes.size(), 148u);
+    EXPECT_EQ(bytes[144], 1);  // Invert
+
+    const Result loaded = run("edit " + kLib + " --open " + beside + kPressLoad + " --log");
+    ASSERT_EQ(loaded.exit_code, 0) << loaded.output;
+    EXPECT_NE(loaded.output.find("# open dialog filter \"Tarrow 8-Stage Envelope Files\" *.tr8 index 1 flags 0x1800 "
+                                 "buffers 300,260"),
+              std::string::npos)
+        << loaded.output;
+    EXPECT_EQ(pinLine(loaded.output, "nodes"), pinLine(saved.output, "nodes"));
+    EXPECT_EQ(pinLine(loaded.output, "EnvParams"), pinLine(saved.output, "EnvParams"));
+    EXPECT_EQ(pinLine(loaded.output, "Invert"), "Invert=1");
+    EXPECT_EQ(pinLine(loaded.output, "File Name"), "File Name=bass.tr8");
+}
+
+#if !defined(_WIN32)
+// On a terminal a dialog with no answer left asks: `script` lends modhost one and types
+// the given lines into it; every run is bounded by a timeout.
+Result runOnTerminal(const std::string& arguments, const std::string& typed)
+{
+    const std::string command = "printf '" + typed + "' | timeout 20 script -qec \"" + kModhost + " " + arguments +
+                                "\" /dev/null 2>&1";
+    Result result{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+    const int status = pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST_F(ModhostCli, OnATerminalADialogWithNoAnswerLeftAsks)
+{
+    const std::string old_file = file("old.tr8");
+    struct Case {
+        const char* what;
+        const char* button;
+        std::string typed;
+        const char* asked;  // what the prompt says besides the dialog's own line
+        const char* file;
+        size_t size;  // of `file` afterwards
+    };
+    const Case cases[] = {
+        {"a typed name", "Save", file("typed") + "\\n", "", "typed.tr8", 148},
+        {"an existing file kept", "Save", old_file + "\\nn\\n\\n", "old.tr8 exists. Replace it? [y/N]", "old.tr8", 3},
+        {"an existing file replaced", "Save", old_file + "\\ny\\n", "old.tr8 exists. Replace it? [y/N]", "old.tr8", 148},
+        {"a file that must exist", "Load", file("missing.tr8") + "\\n\\n", "missing.tr8: file not found", "old.tr8", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(old_file, std::ios::trunc) << "old";
+        const Result r = runOnTerminal("edit " + kLib + " -g 'set " + std::string(c.button) + "=1' -g 'set " + c.button + "=0'",
+                                       c.typed);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_NE(r.output.find(std::string(c.button) == "Save" ? "Save as (\"Tarrow 8-Stage Envelope Files\" *.tr8) ["
+                                                               : "Open (\"Tarrow 8-Stage Envelope Files\" *.tr8) ["),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find(c.asked), std::string::npos) << r.output;
+        EXPECT_EQ(fileBytes(file(c.file)).size(), c.size) << r.output;
+    }
+}
+#endif
 
 }  // namespace
