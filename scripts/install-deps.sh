@@ -6,7 +6,7 @@ set -euo pipefail
 native=(build-essential cmake ninja-build pkg-config
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         libsndfile1-dev libcli11-dev nlohmann-json3-dev
-        libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation libstb-dev
+        libpng-dev libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation libstb-dev
         g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686)
 # Wine, and an X server with a keystroke tool for the test that types into Windows'
 # own file dialogs.

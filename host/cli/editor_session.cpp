@@ -2,6 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "pin_options.h"
 
@@ -33,6 +40,15 @@ std::string shownValue(const PinInfo& pin, const PinValue& value)
     }
 }
 
+bool stdinIsTerminal()
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return ::isatty(STDIN_FILENO) != 0;
+#endif
+}
+
 }  // namespace
 
 EditorSession openEditorSession(const EditorSessionOptions& options)
@@ -41,6 +57,12 @@ EditorSession openEditorSession(const EditorSessionOptions& options)
     session.audio_session = openAudioSession(options.library, options.rate, options.block);
     session.audio = dynamic_cast<ModuleInstance*>(session.audio_session.host.get());
     if (!session.audio) throw CommandError(options.library + " has no editor (it uses the legacy interface)");
+    // The answers first, then a prompt on a terminal; elsewhere a dialog with no answer
+    // left is cancelled, so that a script never waits.
+    session.dialogs = std::make_unique<DialogAnswers>(stderr, stdinIsTerminal());
+    for (const DialogAnswer& answer : options.answers) session.dialogs->add(answer);
+    if (!options.system_dialogs)
+        session.redirect = std::make_unique<DialogRedirect>(*session.dialogs, *session.audio_session.library);
     std::string error;
     session.editor = EditorInstance::create(*session.audio_session.library, *session.audio, &error);
     if (!session.editor) throw CommandError(error);
@@ -53,11 +75,44 @@ EditorSession openEditorSession(const EditorSessionOptions& options)
     if (!options.patch.empty()) settings = readScriptLines(options.patch, "patch");
     settings.insert(settings.end(), options.pins.begin(), options.pins.end());
     restorePins(*session.editor, settings);
+    if (!options.patch.empty()) {
+        // The patch's envelope files sit beside it.
+        std::error_code ec;
+        const std::filesystem::path patch = std::filesystem::absolute(options.patch, ec);
+        if (!ec) session.editor->setFileDirectory(patch.parent_path().string());
+    }
 
     session.audio->open();  // the audio module tells the editor its sample rate
     session.editor->initialise(options.restored || !options.patch.empty());
     return session;
 }
+
+std::function<void()> addDialogOptions(CLI::App& command, EditorSessionOptions& options)
+{
+    // Each may be given again and again; one value per use, kept in the order given.
+    CLI::Option* save_as = command.add_option("--save-as", "answer the next file dialog, a save dialog, with PATH");
+    CLI::Option* open = command.add_option("--open", "answer the next file dialog, an open dialog, with PATH");
+    CLI::Option* cancel = command.add_flag("--cancel")->description("cancel the next file dialog");
+    for (CLI::Option* path : {save_as, open}) path->type_name("PATH")->allow_extra_args(false);
+    for (CLI::Option* answer : {save_as, open, cancel}) answer->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+#if defined(_WIN32)
+    command.add_flag("--system-dialogs", options.system_dialogs,
+                     "let the plug-in show the system's file dialogs and message boxes (needs a display)");
+#endif
+    return [&command, &options, save_as, open, cancel] {
+        // The answers in the order they were given, whatever option gave each.
+        size_t next_save = 0, next_open = 0;
+        for (const CLI::Option* given : command.parse_order()) {
+            if (given == save_as)
+                options.answers.push_back({DialogAnswer::Kind::SaveAs, save_as->results().at(next_save++)});
+            else if (given == open)
+                options.answers.push_back({DialogAnswer::Kind::Open, open->results().at(next_open++)});
+            else if (given == cancel)
+                options.answers.push_back({DialogAnswer::Kind::Cancel, {}});
+        }
+    };
+}
+
 
 std::string patchLines(const EditorInstance& editor)
 {

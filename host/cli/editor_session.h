@@ -1,13 +1,16 @@
 // An editor beside its audio module, as the editing commands (edit, paint, window) start
-// it: the library, the audio module at a rate and block size, the editor in a drawing
-// area, the pins kept with the patch, then open and initialise in a host's order.
+// it: the library, the audio module at a rate and block size, the plug-in's dialogs
+// answered by the host, the editor in a drawing area, the pins kept with the patch, then
+// open and initialise in a host's order.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "modhost/dialog_answers.h"
 #include "modhost/editor_instance.h"
 
 namespace modhost::cli {
@@ -20,12 +23,16 @@ struct EditorSessionOptions {
     std::string size = "200x100";
     double rate = 44100.0;
     int block = 64;
+    std::vector<DialogAnswer> answers;  // --save-as, --open, --cancel in the order given
+    bool system_dialogs = false;        // Windows: the plug-in shows the system's dialogs
 };
 
 struct EditorSession {
     AudioSession audio_session;
     ModuleInstance* audio = nullptr;  // owned by audio_session
-    std::unique_ptr<EditorInstance> editor;
+    std::unique_ptr<DialogAnswers> dialogs;
+    std::unique_ptr<DialogRedirect> redirect;
+    std::unique_ptr<EditorInstance> editor;  // last: closed first
 };
 
 EditorSession openEditorSession(const EditorSessionOptions& options);
@@ -36,5 +43,9 @@ std::string patchLines(const EditorInstance& editor);
 // The envelope the pins describe, rendered by a fresh audio module of the library with
 // a gate of SECONDS:VALUE edges; the first audio output's samples.
 std::vector<float> renderPins(const EditorSession& session, const std::string& gate, double seconds);
+
+// Registers --save-as, --open, --cancel (and --system-dialogs on Windows) on a command;
+// call the answer given back in the command's callback to collect them in their order.
+std::function<void()> addDialogOptions(CLI::App& command, EditorSessionOptions& options);
 
 }  // namespace modhost::cli

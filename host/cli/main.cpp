@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     modhost::cli::addResponseCommand(app);
     modhost::cli::addEditCommand(app);
     modhost::cli::addPaintCommand(app);
+    modhost::cli::addWindowCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -103,7 +103,11 @@ void addWindowCommand(CLI::App& app)
     command->add_option("--gate", options->gate, "edges of pin \"Gate\" for Space's render as SECONDS:VALUE,...");
     command->add_option("--duration", options->seconds, "seconds Space renders")->check(finiteRange(0.0, 60.0));
     command->add_option("--wav", options->wav, "Space writes the render to this WAV file instead of playing it");
-    command->callback([options] { runWindow(*options); });
+    auto collect_answers = addDialogOptions(*command, options->session);
+    command->callback([options, collect_answers] {
+        collect_answers();
+        runWindow(*options);
+    });
 }
 
 }  // namespace modhost::cli
