@@ -169,6 +169,7 @@ public:
     Patch read()
     {
         Patch patch;
+        patch.place = place("");
         patch.folder = m_folder;
         const std::string top;
         object(m_root, top, "the patch", {"sample_rate", "block_size", "duration", "modules", "connections", "outputs"});

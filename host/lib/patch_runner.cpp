@@ -213,12 +213,16 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
         const int in = pinOf(*to.host, to.name, connection.to.pin, connection.place);
         const PinInfo& out_pin = from.host->pins()[static_cast<size_t>(out)];
         const PinInfo& in_pin = to.host->pins()[static_cast<size_t>(in)];
+        auto whatItIs = [](const PinInfo& pin) {
+            if (pin.data_type != PinAudio) return std::string("is not an audio pin (") + dataTypeName(pin.data_type) + ")";
+            return std::string(pin.direction == PinOutput ? "is an output" : "is an input");
+        };
         if (!isAudioOutput(out_pin))
             throw PatchError(at(connection.place) + "a connection runs from an audio output, and \"" + from.name + "." +
-                             out_pin.name + "\" is a" + (out_pin.data_type == PinAudio ? "n input" : " " + std::string(dataTypeName(out_pin.data_type)) + " pin"));
+                             out_pin.name + "\" " + whatItIs(out_pin));
         if (!isAudioInput(in_pin))
             throw PatchError(at(connection.place) + "a connection runs to an audio input, and \"" + to.name + "." +
-                             in_pin.name + "\" is a" + (in_pin.data_type == PinAudio ? "n output" : " " + std::string(dataTypeName(in_pin.data_type)) + " pin"));
+                             in_pin.name + "\" " + whatItIs(in_pin));
         std::string& fed_by = to.fed_by[static_cast<size_t>(in)];
         if (!fed_by.empty())
             throw PatchError(at(connection.place) + "two sources on one input: \"" + to.name + "." + in_pin.name +
@@ -292,7 +296,7 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
     else if (longest_file >= 0)
         m_totalFrames = longest_file;
     else
-        throw PatchError("the patch has no \"duration\", and no file source to take its length from");
+        throw PatchError(at(patch.place) + "the patch has no \"duration\", and no file source to take its length from");
 
     for (auto& module : m_modules) {
         module->host->open();
