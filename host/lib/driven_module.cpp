@@ -159,7 +159,7 @@ void DrivenModule::listFeeds()
         Source* source = m_sources[static_cast<size_t>(pin.declared)].get();
         float* buffer = slotBuffer(pin.slot);
         if (source && buffer && pin.data_type == PinAudio)
-            m_feeds.push_back({pin.declared, buffer, source, source->heldBetweenEdges(), false});
+            m_feeds.push_back({pin.declared, buffer, source, source->heldBetweenEdges(), 0});
     }
     m_feedsListed = true;
 }
@@ -187,13 +187,13 @@ const std::vector<DrivenModule::Pending>& DrivenModule::takeDue(int64_t t0, int6
             continue;
         }
         // A static source reports each change of value, as a note gate arrives. Between
-        // changes its buffer keeps the value the last block left in it: the module reads
-        // its inputs and never writes them, and a block is never longer than the last.
+        // changes its buffer keeps the value an earlier block left in it, for the module
+        // reads its inputs and never writes them.
         m_edges.clear();
         feed.source->edgesIn(t0 - 1, t1, m_edges);
-        if (m_edges.empty() && feed.settled) continue;
+        if (m_edges.empty() && n <= feed.settled_frames) continue;
         feed.source->fill(t0, feed.buffer, n);
-        feed.settled = m_edges.empty();
+        feed.settled_frames = m_edges.empty() ? n : 0;
         for (int64_t edge : m_edges) {
             if (edge > 0) m_due.push_back({edge, feed.declared, false, {}, PinChangedOnce});
         }

@@ -16,6 +16,7 @@ struct StatusReport {
     int32_t slot;
     int32_t status;
     int32_t time;
+    bool operator==(const StatusReport&) const = default;
 };
 
 struct RunStats {

@@ -109,8 +109,8 @@ private:
         int32_t declared;
         float* buffer;
         Source* source;
-        bool is_static;  // changes only at its edges
-        bool settled;    // the buffer holds the static source's value throughout
+        bool is_static;          // changes only at its edges
+        int32_t settled_frames;  // the buffer's first frames that hold the static source's value
     };
     void listFeeds();
     std::vector<Feed> m_feeds;
