@@ -346,8 +346,10 @@ TEST_F(ModhostCli, RenderRunsAPatchFileAndSummarisesEachModule)
 
 TEST_F(ModhostCli, TheDemoPatchRendersWhereTheToolRuns)
 {
-    const Result r = runIn(dir, "render " + std::string(EXAMPLES_DIR) + "/demo.json --plugins " +
-                                    std::filesystem::current_path().string() + " --duration 0.5");
+    // With its drive on Windows, where a leading "/" would start an option.
+    const std::string demo = std::filesystem::absolute(std::string(EXAMPLES_DIR) + "/demo.json").string();
+    const Result r = runIn(dir, "render " + demo + " --plugins " + std::filesystem::current_path().string() +
+                                    " --duration 0.5");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::vector<float> samples;
     int rate = 0;

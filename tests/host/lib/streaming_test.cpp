@@ -79,7 +79,9 @@ TEST(Streaming, ASinkTakesWhatTheHostWouldCollect)
         }
         host->run(2000);
         // Nothing is collected while a sink takes the blocks.
-        if (sink) EXPECT_TRUE(host->output(sink->pin).empty() && host->statusReports().empty());
+        if (sink) {
+            EXPECT_TRUE(host->output(sink->pin).empty() && host->statusReports().empty());
+        }
         return host;
     };
     auto collected = render(nullptr);
@@ -162,6 +164,7 @@ TEST(Streaming, FilesGoInAndOutInPiecesOfAnySize)
     }
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), read.begin()));
     for (size_t i = frames; i < read.size(); ++i) ASSERT_EQ(read[i], 0.0f) << "after the end, " << i;
+    source.reset();  // closes the file, which Windows removes only then
     std::filesystem::remove(path);
 }
 
