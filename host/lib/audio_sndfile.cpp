@@ -104,6 +104,9 @@ std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int s
     }
     // Keep the samples as they are: no clipping or normalisation of float data.
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+    // No PEAK chunk: it costs a pass over every sample written, and the Windows build's
+    // own writer has none either.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     return std::make_unique<SndWriter>(file, path, channels);
 }
 
