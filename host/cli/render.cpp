@@ -99,11 +99,7 @@ void renderLibrary(const RenderOptions& options)
     render(runner);
 
     const AudioHost& host = *runner.modules().front().host;
-    const int out = options.output_pin.empty() ? -1 : host.findPin(options.output_pin);
-    std::string pin_name;
-    for (const PinInfo& pin : host.pins())
-        if (pin.declared == out || (out < 0 && pin_name.empty() && pin.data_type == PinAudio && pin.direction == PinOutput && pin.slot >= 0))
-            pin_name = pin.name;
+    const std::string pin_name = runner.outputs().front().pin;
     std::string written;
     for (const PatchOutput& output : patch.outputs) written += (written.empty() ? "" : ", ") + output.path;
     std::printf("rendered %lld samples of \"%s\" at %g Hz: %s -> %s\n", static_cast<long long>(runner.framesDone()),
@@ -126,7 +122,8 @@ void renderPatch(const RenderOptions& options, const CLI::App& command)
                 patch.sample_rate, runner.modules().size());
     for (const auto& module : runner.modules())
         std::printf("  %s: %s\n", module.name.c_str(), statsText(module.host->stats(), patch.sample_rate).c_str());
-    for (const std::string& summary : runner.outputSummaries()) std::printf("  wrote %s\n", summary.c_str());
+    for (const auto& output : runner.outputs())
+        std::printf("  wrote %s.%s -> %s\n", output.module.c_str(), output.pin.c_str(), output.path.c_str());
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,21 +67,27 @@ std::string escapeToken(const std::string& key)
 std::string childPath(const std::string& path, const std::string& key) { return path + "/" + escapeToken(key); }
 std::string childPath(const std::string& path, size_t index) { return path + "/" + std::to_string(index); }
 
-// Records the line of every value by its JSON pointer, and refuses a key given twice in
-// one object (which the DOM would keep silently, the last one winning).
+// Records the line of every value and the text of every fractional number by its JSON
+// pointer, and refuses a key given twice in one object (which the document would keep
+// silently, the last one winning).
 class LineRecorder : public nlohmann::json_sax<json> {
 public:
     LineRecorder(std::string_view text, const char** last) : m_text(text), m_last(last) {}
 
     std::map<std::string, int> lines;
-    std::string duplicate_path;  // the first key given twice, as a pointer
+    std::map<std::string, std::string> number_texts;  // as written: a pin reads them, not their double
+    std::string duplicate_path;                       // the first key given twice, as a pointer
     int duplicate_line = 0;
 
     bool null() override { return scalar(); }
     bool boolean(bool) override { return scalar(); }
     bool number_integer(number_integer_t) override { return scalar(); }
     bool number_unsigned(number_unsigned_t) override { return scalar(); }
-    bool number_float(number_float_t, const string_t&) override { return scalar(); }
+    bool number_float(number_float_t, const string_t& written) override
+    {
+        number_texts[valuePath()] = written;
+        return true;
+    }
     bool string(string_t&) override { return scalar(); }
     bool binary(binary_t&) override { return scalar(); }
     bool start_object(std::size_t) override { return open(false); }
@@ -111,16 +116,19 @@ private:
         std::set<std::string> keys;
     };
 
-    int lineNow() const
+    int lineNow()
     {
         // The line of the last character taken that is not blank: a number's end is seen
-        // only when the character after it has been taken.
-        const char* at = *m_last;
-        if (!at) return 1;
+        // only when the character after it has been taken. The parser only moves on, so
+        // the lines are counted once.
+        const char* at = *m_last ? *m_last : m_text.data();
         while (at > m_text.data() && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r')) --at;
-        int line = 1;
-        for (const char* p = m_text.data(); p < at; ++p) line += *p == '\n';
-        return line;
+        if (at < m_counted) {
+            m_counted = m_text.data();
+            m_line = 1;
+        }
+        for (; m_counted < at; ++m_counted) m_line += *m_counted == '\n';
+        return m_line;
     }
     // The path of the value that begins now: an array's next element, an object's
     // member (recorded at its key), or the root.
@@ -155,14 +163,17 @@ private:
 
     std::string_view m_text;
     const char** m_last;
+    const char* m_counted = m_text.data();  // lines are counted up to here
+    int m_line = 1;
     std::vector<Frame> m_stack;
 };
 
 // Walks the document, naming the place of every complaint.
 class Reader {
 public:
-    Reader(const json& root, std::map<std::string, int> lines, std::string file, std::string folder)
-        : m_root(root), m_lines(std::move(lines)), m_file(std::move(file)), m_folder(std::move(folder))
+    Reader(const json& root, LineRecorder& recorded, std::string file, std::string folder)
+        : m_root(root), m_lines(std::move(recorded.lines)), m_numberTexts(std::move(recorded.number_texts)),
+          m_file(std::move(file)), m_folder(std::move(folder))
     {
     }
 
@@ -171,8 +182,7 @@ public:
         Patch patch;
         patch.place = place("");
         patch.folder = m_folder;
-        const std::string top;
-        object(m_root, top, "the patch", {"sample_rate", "block_size", "duration", "modules", "connections", "outputs"});
+        object(m_root, "", "the patch", {"sample_rate", "block_size", "duration", "modules", "connections", "outputs"});
         if (has(m_root, "sample_rate")) {
             patch.sample_rate = number(m_root["sample_rate"], "/sample_rate", "\"sample_rate\"");
             if (!(patch.sample_rate >= kLowestRate && patch.sample_rate <= kHighestRate))
@@ -269,18 +279,17 @@ private:
         if (!value.is_string()) fail(path, what + " must be a string");
         return value.get<std::string>();
     }
-    // A pin value as the text a --pin option would carry: strings as they are, whole
-    // numbers without a fraction, other numbers exactly, flags as 1 or 0.
+    // A pin value as the text a --pin option would carry: strings and numbers as they are
+    // written (a float pin rounds the decimal once, not through a double), flags as 1 or 0.
     std::string valueText(const json& value, const std::string& path, const std::string& what) const
     {
         if (value.is_string()) return value.get<std::string>();
         if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
-        if (value.is_number_integer()) return value.is_number_unsigned() ? std::to_string(value.get<uint64_t>())
-                                                                          : std::to_string(value.get<int64_t>());
+        if (value.is_number_unsigned()) return std::to_string(value.get<uint64_t>());
+        if (value.is_number_integer()) return std::to_string(value.get<int64_t>());
         if (value.is_number()) {
-            char number[40];
-            std::snprintf(number, sizeof number, "%.17g", value.get<double>());
-            return number;
+            auto written = m_numberTexts.find(path);
+            if (written != m_numberTexts.end()) return written->second;
         }
         fail(path, what + " must be a string, a number or true/false");
     }
@@ -376,6 +385,7 @@ private:
 
     const json& m_root;
     std::map<std::string, int> m_lines;
+    std::map<std::string, std::string> m_numberTexts;
     std::string m_file;
     std::string m_folder;
 };
@@ -422,7 +432,7 @@ Patch parsePatch(std::string_view text, const std::string& file_name, const std:
         throw PatchError(file_name + ":" + std::to_string(recorder.duplicate_line) + ": \"" +
                          recorder.duplicate_path.substr(recorder.duplicate_path.rfind('/') + 1) +
                          "\" is given twice in one object");
-    return Reader(root, std::move(recorder.lines), file_name, folder).read();
+    return Reader(root, recorder, file_name, folder).read();
 }
 
 Patch readPatchFile(const std::string& path)

@@ -14,18 +14,33 @@ namespace {
 
 std::string at(const std::string& place) { return place.empty() ? std::string() : place + ": "; }
 
-std::string pinList(const AudioHost& host)
-{
-    std::string known;
-    for (const PinInfo& p : host.pins()) known += (known.empty() ? "\"" : ", \"") + p.name + "\"";
-    return known;
-}
-
 bool isAudioOutput(const PinInfo& pin) { return pin.data_type == PinAudio && pin.direction == PinOutput && pin.slot >= 0; }
 bool isAudioInput(const PinInfo& pin) { return pin.data_type == PinAudio && pin.direction != PinOutput && pin.slot >= 0; }
 
-// An input fed by another module's output: the upstream block of the present block,
-// streaming as that output last reported.
+std::string whatItIs(const PinInfo& pin)
+{
+    if (pin.data_type != PinAudio) return std::string("is not an audio pin (") + dataTypeName(pin.data_type) + ")";
+    return pin.direction == PinOutput ? "is an output" : "is an input";
+}
+
+// The declared number of the pin a setting, connection or output names; an empty name
+// is the first audio output.
+int pinOf(const AudioHost& host, const std::string& module, const std::string& name, const std::string& place)
+{
+    if (name.empty()) {
+        for (const PinInfo& pin : host.pins())
+            if (isAudioOutput(pin)) return pin.declared;
+        throw PatchError(at(place) + "module \"" + module + "\" has no audio output");
+    }
+    const int pin = host.findPin(name);
+    if (pin >= 0) return pin;
+    std::string known;
+    for (const PinInfo& p : host.pins()) known += (known.empty() ? "\"" : ", \"") + p.name + "\"";
+    throw PatchError(at(place) + "unknown pin \"" + name + "\" of module \"" + module + "\"; the pins are " + known);
+}
+
+// An input fed by another module's output: that output's block of the present block,
+// streaming as the output last reported.
 class FeedSource final : public Source {
 public:
     bool streaming() const override { return m_streaming; }
@@ -38,6 +53,10 @@ public:
     }
     std::string describe() const override { return "connection"; }
 
+    void setBlock(std::span<const float> block) { m_block = block; }
+    void setStreaming(bool streaming) { m_streaming = streaming; }
+
+private:
     std::span<const float> m_block;
     bool m_streaming = false;
 };
@@ -52,26 +71,13 @@ struct PatchRunner::Feed {
 
 struct PatchRunner::Writer {
     std::unique_ptr<AudioWriter> file;
-    std::string summary;
+    OutputReport report;
     std::string error;  // the first failure; the render stops at it
 };
 
-// Where one module's blocks and output statuses go.
+// Where one module's output blocks and output statuses go.
 class PatchRunner::Sink final : public OutputSink {
 public:
-    void block(int declared, std::span<const float> samples) override
-    {
-        const auto pin = static_cast<size_t>(declared);
-        if (pin >= m_byPin.size()) return;
-        for (Feed* feed : m_byPin[pin].feeds) feed->source->m_block = samples;
-        for (Writer* writer : m_byPin[pin].writers) {
-            if (writer->error.empty() && !writer->file->write(samples.data(), samples.size(), &writer->error) &&
-                writer->error.empty())
-                writer->error = "write error";
-        }
-    }
-    void status(int32_t slot, int32_t status, int64_t frame) override;
-
     void prepare(const AudioHost& host)
     {
         m_byPin.assign(host.pins().size(), {});
@@ -84,6 +90,20 @@ public:
     void addFeed(int declared, Feed* feed) { m_byPin[static_cast<size_t>(declared)].feeds.push_back(feed); }
     void addWriter(int declared, Writer* writer) { m_byPin[static_cast<size_t>(declared)].writers.push_back(writer); }
 
+    void block(int declared, std::span<const float> samples) override
+    {
+        const auto pin = static_cast<size_t>(declared);
+        if (pin >= m_byPin.size()) return;
+        for (Feed* feed : m_byPin[pin].feeds) feed->source->setBlock(samples);
+        for (Writer* writer : m_byPin[pin].writers) {
+            if (!writer->error.empty()) continue;
+            if (!writer->file->write(samples.data(), samples.size(), &writer->error) && writer->error.empty())
+                writer->error = "write error";
+        }
+    }
+    // The status reaches every input the output feeds, at its frame.
+    void status(int32_t slot, int32_t status, int64_t frame) override;
+
 private:
     struct Takers {
         std::vector<Feed*> feeds;
@@ -95,201 +115,44 @@ private:
 
 struct PatchRunner::Running {
     std::string name;
-    std::string library_path;
     std::unique_ptr<PluginLibrary> library;
     std::unique_ptr<AudioHost> host;
     std::unique_ptr<EditorInstance> editor;  // made after the host, gone before it
     Sink sink;
-    std::vector<std::string> fed_by;  // per declared pin: the place of its source, if any
+    std::vector<std::string> fed_by;  // per declared pin: where its source was set, if it has one
     std::vector<Running*> upstream;
-    std::string place;
 };
 
 void PatchRunner::Sink::status(int32_t slot, int32_t status, int64_t frame)
 {
     if (slot < 0 || static_cast<size_t>(slot) >= m_pinOfSlot.size() || m_pinOfSlot[static_cast<size_t>(slot)] < 0) return;
     for (Feed* feed : m_byPin[static_cast<size_t>(m_pinOfSlot[static_cast<size_t>(slot)])].feeds) {
-        feed->source->m_streaming = status == PinStreaming;
+        feed->source->setStreaming(status == PinStreaming);
         feed->to->host->setInputStatus(feed->to_pin, status, frame);
     }
 }
-
-namespace {
-
-// The declared number of the pin a setting, connection or output names; an empty name
-// is the first audio output.
-int pinOf(const AudioHost& host, const std::string& module, const std::string& name, const std::string& place)
-{
-    if (name.empty()) {
-        for (const PinInfo& pin : host.pins())
-            if (isAudioOutput(pin)) return pin.declared;
-        throw PatchError(at(place) + "module \"" + module + "\" has no audio output");
-    }
-    const int pin = host.findPin(name);
-    if (pin < 0)
-        throw PatchError(at(place) + "unknown pin \"" + name + "\" of module \"" + module + "\"; the pins are " +
-                         pinList(host));
-    return pin;
-}
-
-}  // namespace
 
 PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
     : m_sampleRate(patch.sample_rate), m_blockSize(patch.block_size)
 {
     int64_t longest_file = -1;
-    std::vector<std::unique_ptr<Running>> made;  // in the order of the file, until they are ordered
-    std::vector<Running*> named;
+    std::vector<std::unique_ptr<Running>> made;  // in the order of the file
+    for (const PatchModule& spec : patch.modules) {
+        const std::string path =
+            library_folder.empty()
+                ? spec.library
+                : (std::filesystem::path(library_folder) / std::filesystem::path(spec.library).filename()).string();
+        made.push_back(makeModule(spec, path, patch.folder, longest_file));
+    }
     auto find = [&](const PinRef& ref, const std::string& place) -> Running& {
-        for (Running* module : named)
+        for (auto& module : made)
             if (module->name == ref.module) return *module;
         throw PatchError(at(place) + "unknown module \"" + ref.module + "\"");
     };
-
-    for (const PatchModule& spec : patch.modules) {
-        auto running = std::make_unique<Running>();
-        running->name = spec.name;
-        running->place = spec.place;
-        running->library_path = library_folder.empty()
-                                    ? spec.library
-                                    : (std::filesystem::path(library_folder) / std::filesystem::path(spec.library).filename()).string();
-        std::string error;
-        running->library = PluginLibrary::load(running->library_path, &error);
-        if (!running->library) throw PatchError(at(spec.place) + error);
-        running->host = createAudioHost(*running->library, &error);
-        if (!running->host) throw PatchError(at(spec.place) + error);
-        AudioHost& host = *running->host;
-        host.setSampleRate(static_cast<float>(m_sampleRate));
-        host.setBlockSize(m_blockSize);
-        running->sink.prepare(host);
-        running->fed_by.assign(host.pins().size(), {});
-        if (spec.editor) {
-            auto* audio = dynamic_cast<ModuleInstance*>(running->host.get());
-            if (!audio) throw PatchError(at(spec.place) + "module \"" + spec.name + "\" has no editor (" + running->library_path + " uses the legacy interface)");
-            running->editor = EditorInstance::create(*running->library, *audio, &error);
-            if (!running->editor) throw PatchError(at(spec.place) + error);
-            running->editor->setFileDirectory(patch.folder);
-        }
-
-        for (const PinSetting& setting : spec.pins) {
-            const int pin = pinOf(host, spec.name, setting.pin, setting.place);
-            const PinInfo& info = host.pins()[static_cast<size_t>(pin)];
-            if (info.data_type == PinAudio) {
-                if (info.direction == PinOutput) throw PatchError(at(setting.place) + "pin \"" + info.name + "\" is an output");
-                int64_t frames = -1;
-                auto source = makeSource(setting.value, m_sampleRate, patch.folder, &frames, &error);
-                if (!source) throw PatchError(at(setting.place) + error);
-                longest_file = std::max(longest_file, frames);
-                host.setSource(pin, std::move(source));
-                running->fed_by[static_cast<size_t>(pin)] = setting.place.empty() ? "a pin setting" : setting.place;
-                continue;
-            }
-            auto value = parsePinValue(info, setting.value, &error);
-            if (!value) throw PatchError(at(setting.place) + error);
-            // A restored patch: the editor takes the stored values over when it starts.
-            if (running->editor)
-                running->editor->restorePinValue(pin, *value);
-            else
-                host.setPinValue(pin, *value);
-        }
-        for (const PinChange& change : spec.changes) {
-            const int pin = pinOf(host, spec.name, change.pin, change.place);
-            const PinInfo& info = host.pins()[static_cast<size_t>(pin)];
-            if (info.data_type == PinAudio)
-                throw PatchError(at(change.place) + "pin changes at a time are for non-audio pins; use a source for \"" +
-                                 info.name + "\"");
-            auto value = parsePinValue(info, change.value, &error);
-            if (!value) throw PatchError(at(change.place) + error);
-            host.schedulePinValue(std::llround(change.seconds * m_sampleRate), pin, *value);
-        }
-        named.push_back(running.get());
-        made.push_back(std::move(running));
-    }
-
-    for (const Connection& connection : patch.connections) {
-        Running& from = find(connection.from, connection.place);
-        Running& to = find(connection.to, connection.place);
-        const int out = pinOf(*from.host, from.name, connection.from.pin, connection.place);
-        const int in = pinOf(*to.host, to.name, connection.to.pin, connection.place);
-        const PinInfo& out_pin = from.host->pins()[static_cast<size_t>(out)];
-        const PinInfo& in_pin = to.host->pins()[static_cast<size_t>(in)];
-        auto whatItIs = [](const PinInfo& pin) {
-            if (pin.data_type != PinAudio) return std::string("is not an audio pin (") + dataTypeName(pin.data_type) + ")";
-            return std::string(pin.direction == PinOutput ? "is an output" : "is an input");
-        };
-        if (!isAudioOutput(out_pin))
-            throw PatchError(at(connection.place) + "a connection runs from an audio output, and \"" + from.name + "." +
-                             out_pin.name + "\" " + whatItIs(out_pin));
-        if (!isAudioInput(in_pin))
-            throw PatchError(at(connection.place) + "a connection runs to an audio input, and \"" + to.name + "." +
-                             in_pin.name + "\" " + whatItIs(in_pin));
-        std::string& fed_by = to.fed_by[static_cast<size_t>(in)];
-        if (!fed_by.empty())
-            throw PatchError(at(connection.place) + "two sources on one input: \"" + to.name + "." + in_pin.name +
-                             "\" is fed at " + fed_by + " already");
-        fed_by = connection.place.empty() ? "a connection" : connection.place;
-
-        auto source = std::make_unique<FeedSource>();
-        m_feeds.push_back(std::make_unique<Feed>(Feed{&to, in, source.get()}));
-        from.sink.addFeed(out, m_feeds.back().get());
-        to.host->setSource(in, std::move(source));
-        to.upstream.push_back(&from);
-    }
-
-    // Connection order: a module runs after every module that feeds it, otherwise in
-    // the order of the file.
-    while (!made.empty()) {
-        auto ready = std::find_if(made.begin(), made.end(), [&](const auto& candidate) {
-            return std::all_of(candidate->upstream.begin(), candidate->upstream.end(), [&](const Running* up) {
-                return std::none_of(made.begin(), made.end(), [up](const auto& left) { return left.get() == up; });
-            });
-        });
-        if (ready == made.end()) {
-            // Every module left waits for another one left: walk up the feeds until a
-            // module comes round again.
-            auto left = [&](const Running* module) {
-                return std::any_of(made.begin(), made.end(), [module](const auto& m) { return m.get() == module; });
-            };
-            std::vector<const Running*> path;
-            const Running* walker = made.front().get();
-            while (std::find(path.begin(), path.end(), walker) == path.end()) {
-                path.push_back(walker);
-                walker = *std::find_if(walker->upstream.begin(), walker->upstream.end(), left);
-            }
-            // The signal runs from `walker` into the last module walked, and from each
-            // module walked into the one walked before it, back to `walker`.
-            const size_t first = static_cast<size_t>(std::find(path.begin(), path.end(), walker) - path.begin());
-            std::string cycle = walker->name;
-            for (size_t i = path.size(); i-- > first;) cycle += " -> " + path[i]->name;
-            std::string place;
-            for (const Connection& c : patch.connections)
-                if (place.empty() && c.from.module == walker->name && c.to.module == path.back()->name) place = c.place;
-            throw PatchError(at(place) + "the connections form a cycle: " + cycle);
-        }
-        m_modules.push_back(std::move(*ready));
-        made.erase(ready);
-    }
-
-    for (const PatchOutput& output : patch.outputs) {
-        Running& from = find(output.from, output.place);
-        const int pin = pinOf(*from.host, from.name, output.from.pin, output.place);
-        const PinInfo& info = from.host->pins()[static_cast<size_t>(pin)];
-        if (!isAudioOutput(info))
-            throw PatchError(at(output.place) + "pin \"" + info.name + "\" is not an audio output");
-        auto writer = std::make_unique<Writer>();
-        std::string error;
-        switch (output.format) {
-        case OutputFormat::Wav:
-            writer->file = AudioWriter::openWav(output.path, static_cast<int>(m_sampleRate), 1, &error);
-            break;
-        case OutputFormat::Csv: writer->file = AudioWriter::openCsv(output.path, &error); break;
-        case OutputFormat::Raw: writer->file = AudioWriter::openRaw(output.path, &error); break;
-        }
-        if (!writer->file) throw PatchError(at(output.place) + error);
-        writer->summary = from.name + "." + info.name + " -> " + output.path;
-        from.sink.addWriter(pin, writer.get());
-        m_writers.push_back(std::move(writer));
-    }
+    for (const Connection& connection : patch.connections)
+        connect(find(connection.from, connection.place), connection.from.pin, find(connection.to, connection.place),
+                connection.to.pin, connection.place);
+    for (const PatchOutput& output : patch.outputs) addOutput(find(output.from, output.place), output);
 
     if (patch.seconds)
         m_totalFrames = std::llround(*patch.seconds * m_sampleRate);
@@ -298,6 +161,7 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
     else
         throw PatchError(at(patch.place) + "the patch has no \"duration\", and no file source to take its length from");
 
+    m_modules = inConnectionOrder(std::move(made), patch.connections);
     for (auto& module : m_modules) {
         module->host->open();
         // A restored editor takes over the patch's pins and tells the module the
@@ -305,6 +169,147 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
         if (module->editor) module->editor->initialise(true);
         module->host->setOutputSink(&module->sink);
     }
+}
+
+std::unique_ptr<PatchRunner::Running> PatchRunner::makeModule(const PatchModule& spec, const std::string& library_path,
+                                                              const std::string& folder, int64_t& longest_file)
+{
+    auto module = std::make_unique<Running>();
+    module->name = spec.name;
+    std::string error;
+    module->library = PluginLibrary::load(library_path, &error);
+    if (!module->library) throw PatchError(at(spec.place) + error);
+    module->host = createAudioHost(*module->library, &error);
+    if (!module->host) throw PatchError(at(spec.place) + error);
+    AudioHost& host = *module->host;
+    host.setSampleRate(static_cast<float>(m_sampleRate));
+    host.setBlockSize(m_blockSize);
+    module->sink.prepare(host);
+    module->fed_by.assign(host.pins().size(), {});
+    if (spec.editor) {
+        auto* audio = dynamic_cast<ModuleInstance*>(module->host.get());
+        if (!audio)
+            throw PatchError(at(spec.place) + "module \"" + spec.name + "\" has no editor (" + library_path +
+                             " uses the legacy interface)");
+        module->editor = EditorInstance::create(*module->library, *audio, &error);
+        if (!module->editor) throw PatchError(at(spec.place) + error);
+        module->editor->setFileDirectory(folder);
+    }
+
+    for (const PinSetting& setting : spec.pins) {
+        const int pin = pinOf(host, spec.name, setting.pin, setting.place);
+        const PinInfo& info = host.pins()[static_cast<size_t>(pin)];
+        if (info.data_type == PinAudio) {
+            if (info.direction == PinOutput) throw PatchError(at(setting.place) + "pin \"" + info.name + "\" is an output");
+            int64_t frames = -1;
+            auto source = makeSource(setting.value, m_sampleRate, folder, &frames, &error);
+            if (!source) throw PatchError(at(setting.place) + error);
+            longest_file = std::max(longest_file, frames);
+            host.setSource(pin, std::move(source));
+            module->fed_by[static_cast<size_t>(pin)] = setting.place.empty() ? "a pin setting" : setting.place;
+            continue;
+        }
+        auto value = parsePinValue(info, setting.value, &error);
+        if (!value) throw PatchError(at(setting.place) + error);
+        // A restored patch: the editor takes the stored values over when it starts.
+        if (module->editor)
+            module->editor->restorePinValue(pin, *value);
+        else
+            host.setPinValue(pin, *value);
+    }
+    for (const PinChange& change : spec.changes) {
+        const int pin = pinOf(host, spec.name, change.pin, change.place);
+        const PinInfo& info = host.pins()[static_cast<size_t>(pin)];
+        if (info.data_type == PinAudio)
+            throw PatchError(at(change.place) + "pin changes at a time are for non-audio pins; use a source for \"" +
+                             info.name + "\"");
+        auto value = parsePinValue(info, change.value, &error);
+        if (!value) throw PatchError(at(change.place) + error);
+        host.schedulePinValue(std::llround(change.seconds * m_sampleRate), pin, *value);
+    }
+    return module;
+}
+
+void PatchRunner::connect(Running& from, const std::string& out_name, Running& to, const std::string& in_name,
+                          const std::string& place)
+{
+    const int out = pinOf(*from.host, from.name, out_name, place);
+    const int in = pinOf(*to.host, to.name, in_name, place);
+    const PinInfo& out_pin = from.host->pins()[static_cast<size_t>(out)];
+    const PinInfo& in_pin = to.host->pins()[static_cast<size_t>(in)];
+    if (!isAudioOutput(out_pin))
+        throw PatchError(at(place) + "a connection runs from an audio output, and \"" + from.name + "." + out_pin.name +
+                         "\" " + whatItIs(out_pin));
+    if (!isAudioInput(in_pin))
+        throw PatchError(at(place) + "a connection runs to an audio input, and \"" + to.name + "." + in_pin.name + "\" " +
+                         whatItIs(in_pin));
+    std::string& fed_by = to.fed_by[static_cast<size_t>(in)];
+    if (!fed_by.empty())
+        throw PatchError(at(place) + "two sources on one input: \"" + to.name + "." + in_pin.name + "\" is fed at " +
+                         fed_by + " already");
+    fed_by = place.empty() ? "a connection" : place;
+
+    auto source = std::make_unique<FeedSource>();
+    m_feeds.push_back(std::make_unique<Feed>(Feed{&to, in, source.get()}));
+    from.sink.addFeed(out, m_feeds.back().get());
+    to.host->setSource(in, std::move(source));
+    to.upstream.push_back(&from);
+}
+
+void PatchRunner::addOutput(Running& from, const PatchOutput& output)
+{
+    const int pin = pinOf(*from.host, from.name, output.from.pin, output.place);
+    const PinInfo& info = from.host->pins()[static_cast<size_t>(pin)];
+    if (!isAudioOutput(info)) throw PatchError(at(output.place) + "pin \"" + info.name + "\" is not an audio output");
+    auto writer = std::make_unique<Writer>();
+    std::string error;
+    switch (output.format) {
+    case OutputFormat::Wav: writer->file = AudioWriter::openWav(output.path, static_cast<int>(m_sampleRate), 1, &error); break;
+    case OutputFormat::Csv: writer->file = AudioWriter::openCsv(output.path, &error); break;
+    case OutputFormat::Raw: writer->file = AudioWriter::openRaw(output.path, &error); break;
+    }
+    if (!writer->file) throw PatchError(at(output.place) + error);
+    writer->report = {from.name, info.name, output.path};
+    from.sink.addWriter(pin, writer.get());
+    m_writers.push_back(std::move(writer));
+}
+
+std::vector<std::unique_ptr<PatchRunner::Running>> PatchRunner::inConnectionOrder(
+    std::vector<std::unique_ptr<Running>> left, const std::vector<Connection>& connections)
+{
+    // A module runs after every module that feeds it, otherwise in the order of the file.
+    auto isLeft = [&left](const Running* module) {
+        return std::any_of(left.begin(), left.end(), [module](const auto& m) { return m.get() == module; });
+    };
+    std::vector<std::unique_ptr<Running>> ordered;
+    while (!left.empty()) {
+        auto ready = std::find_if(left.begin(), left.end(), [&](const auto& candidate) {
+            return std::none_of(candidate->upstream.begin(), candidate->upstream.end(), isLeft);
+        });
+        if (ready != left.end()) {
+            ordered.push_back(std::move(*ready));
+            left.erase(ready);
+            continue;
+        }
+        // Every module left waits for another one left: walk up the feeds until a module
+        // comes round again.
+        std::vector<const Running*> walked;
+        const Running* walker = left.front().get();
+        while (std::find(walked.begin(), walked.end(), walker) == walked.end()) {
+            walked.push_back(walker);
+            walker = *std::find_if(walker->upstream.begin(), walker->upstream.end(), isLeft);
+        }
+        // The signal runs from `walker` into the last module walked, and from each module
+        // walked into the one walked before it, back to `walker`.
+        const auto first = static_cast<size_t>(std::find(walked.begin(), walked.end(), walker) - walked.begin());
+        std::string cycle = walker->name;
+        for (size_t i = walked.size(); i-- > first;) cycle += " -> " + walked[i]->name;
+        std::string place;
+        for (const Connection& c : connections)
+            if (place.empty() && c.from.module == walker->name && c.to.module == walked.back()->name) place = c.place;
+        throw PatchError(at(place) + "the connections form a cycle: " + cycle);
+    }
+    return ordered;
 }
 
 PatchRunner::~PatchRunner()
@@ -347,15 +352,15 @@ void PatchRunner::finish()
 std::vector<PatchRunner::ModuleReport> PatchRunner::modules() const
 {
     std::vector<ModuleReport> reports;
-    for (const auto& module : m_modules) reports.push_back({module->name, module->library_path, module->host.get()});
+    for (const auto& module : m_modules) reports.push_back({module->name, module->host.get()});
     return reports;
 }
 
-std::vector<std::string> PatchRunner::outputSummaries() const
+std::vector<PatchRunner::OutputReport> PatchRunner::outputs() const
 {
-    std::vector<std::string> summaries;
-    for (const auto& writer : m_writers) summaries.push_back(writer->summary);
-    return summaries;
+    std::vector<OutputReport> reports;
+    for (const auto& writer : m_writers) reports.push_back(writer->report);
+    return reports;
 }
 
 }  // namespace modhost

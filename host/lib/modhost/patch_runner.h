@@ -40,19 +40,31 @@ public:
 
     struct ModuleReport {
         std::string name;
-        std::string library;
         const AudioHost* host;
     };
     // In the order they run.
     std::vector<ModuleReport> modules() const;
-    // "filter.  Output -> demo.wav" for each output.
-    std::vector<std::string> outputSummaries() const;
+    struct OutputReport {
+        std::string module;
+        std::string pin;  // its name as the module declares it
+        std::string path;
+    };
+    std::vector<OutputReport> outputs() const;
 
 private:
-    struct Running;
+    struct Running;  // one module as it runs
     struct Feed;
     struct Writer;
     class Sink;
+
+    // The steps of building a patch; each throws PatchError at the place that does not fit.
+    std::unique_ptr<Running> makeModule(const PatchModule& spec, const std::string& library_path,
+                                        const std::string& folder, int64_t& longest_file);
+    void connect(Running& from, const std::string& out_pin, Running& to, const std::string& in_pin,
+                 const std::string& place);
+    void addOutput(Running& from, const PatchOutput& output);
+    static std::vector<std::unique_ptr<Running>> inConnectionOrder(std::vector<std::unique_ptr<Running>> modules,
+                                                                   const std::vector<Connection>& connections);
 
     std::vector<std::unique_ptr<Running>> m_modules;  // in running order
     std::vector<std::unique_ptr<Writer>> m_writers;
