@@ -170,11 +170,11 @@ const std::vector<DrivenModule::Pending>& DrivenModule::takeDue(int64_t t0, int6
     m_due.clear();
     if (!m_pending.empty()) {
         size_t kept = 0;
-        for (Pending& p : m_pending) {
-            if (p.frame < t1)
-                m_due.push_back(std::move(p));
-            else
-                m_pending[kept++] = std::move(p);
+        for (size_t i = 0; i < m_pending.size(); ++i) {
+            if (m_pending[i].frame < t1)
+                m_due.push_back(std::move(m_pending[i]));
+            else if (kept++ != i)
+                m_pending[kept - 1] = std::move(m_pending[i]);
         }
         m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(kept), m_pending.end());
     }

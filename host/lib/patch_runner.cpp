@@ -137,12 +137,12 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
 {
     int64_t longest_file = -1;
     std::vector<std::unique_ptr<Running>> made;  // in the order of the file
-    for (const PatchModule& spec : patch.modules) {
+    for (const PatchModule& entry : patch.modules) {
         const std::string path =
             library_folder.empty()
-                ? spec.library
-                : (std::filesystem::path(library_folder) / std::filesystem::path(spec.library).filename()).string();
-        made.push_back(makeModule(spec, path, patch.folder, longest_file));
+                ? entry.library
+                : (std::filesystem::path(library_folder) / std::filesystem::path(entry.library).filename()).string();
+        made.push_back(makeModule(entry, path, patch.folder, longest_file));
     }
     auto find = [&](const PinRef& ref, const std::string& place) -> Running& {
         for (auto& module : made)
@@ -171,33 +171,33 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
     }
 }
 
-std::unique_ptr<PatchRunner::Running> PatchRunner::makeModule(const PatchModule& spec, const std::string& library_path,
+std::unique_ptr<PatchRunner::Running> PatchRunner::makeModule(const PatchModule& entry, const std::string& library_path,
                                                               const std::string& folder, int64_t& longest_file)
 {
     auto module = std::make_unique<Running>();
-    module->name = spec.name;
+    module->name = entry.name;
     std::string error;
     module->library = PluginLibrary::load(library_path, &error);
-    if (!module->library) throw PatchError(at(spec.place) + error);
+    if (!module->library) throw PatchError(at(entry.place) + error);
     module->host = createAudioHost(*module->library, &error);
-    if (!module->host) throw PatchError(at(spec.place) + error);
+    if (!module->host) throw PatchError(at(entry.place) + error);
     AudioHost& host = *module->host;
     host.setSampleRate(static_cast<float>(m_sampleRate));
     host.setBlockSize(m_blockSize);
     module->sink.prepare(host);
     module->fed_by.assign(host.pins().size(), {});
-    if (spec.editor) {
+    if (entry.editor) {
         auto* audio = dynamic_cast<ModuleInstance*>(module->host.get());
         if (!audio)
-            throw PatchError(at(spec.place) + "module \"" + spec.name + "\" has no editor (" + library_path +
+            throw PatchError(at(entry.place) + "module \"" + entry.name + "\" has no editor (" + library_path +
                              " uses the legacy interface)");
         module->editor = EditorInstance::create(*module->library, *audio, &error);
-        if (!module->editor) throw PatchError(at(spec.place) + error);
+        if (!module->editor) throw PatchError(at(entry.place) + error);
         module->editor->setFileDirectory(folder);
     }
 
-    for (const PinSetting& setting : spec.pins) {
-        const int pin = pinOf(host, spec.name, setting.pin, setting.place);
+    for (const PinSetting& setting : entry.pins) {
+        const int pin = pinOf(host, entry.name, setting.pin, setting.place);
         const PinInfo& info = host.pins()[static_cast<size_t>(pin)];
         if (info.data_type == PinAudio) {
             if (info.direction == PinOutput) throw PatchError(at(setting.place) + "pin \"" + info.name + "\" is an output");
@@ -217,8 +217,8 @@ std::unique_ptr<PatchRunner::Running> PatchRunner::makeModule(const PatchModule&
         else
             host.setPinValue(pin, *value);
     }
-    for (const PinChange& change : spec.changes) {
-        const int pin = pinOf(host, spec.name, change.pin, change.place);
+    for (const PinChange& change : entry.changes) {
+        const int pin = pinOf(host, entry.name, change.pin, change.place);
         const PinInfo& info = host.pins()[static_cast<size_t>(pin)];
         if (info.data_type == PinAudio)
             throw PatchError(at(change.place) + "pin changes at a time are for non-audio pins; use a source for \"" +

@@ -58,7 +58,7 @@ private:
     class Sink;
 
     // The steps of building a patch; each throws PatchError at the place that does not fit.
-    std::unique_ptr<Running> makeModule(const PatchModule& spec, const std::string& library_path,
+    std::unique_ptr<Running> makeModule(const PatchModule& entry, const std::string& library_path,
                                         const std::string& folder, int64_t& longest_file);
     void connect(Running& from, const std::string& out_pin, Running& to, const std::string& in_pin,
                  const std::string& place);

@@ -93,6 +93,31 @@ TEST(Streaming, ASinkTakesWhatTheHostWouldCollect)
     EXPECT_GE(sink.reports.size(), 4u);
 }
 
+TEST(Streaming, ChangesWaitingForLaterBlocksKeepTheirValues)
+{
+    // Two texts for "EnvParams" wait, out of order, over many blocks while other changes
+    // come and go; each still arrives whole at its frame.
+    auto library = load("Velmora");
+    std::string error;
+    auto host = createAudioHost(*library, &error);
+    host->setBlockSize(16);
+    set(*host, "End Seg", "0");
+    set(*host, "Amp/Mod", "Mod");
+    set(*host, "Gate", "gate:0.001:1,0.002:0,0.003:1,0.004:0,0.005:1");
+    const PinInfo& params = host->pins()[static_cast<size_t>(host->findPin("EnvParams"))];
+    const PinInfo& invert = host->pins()[static_cast<size_t>(host->findPin("Invert"))];
+    host->schedulePinValue(200, params.declared, *parsePinValue(params, "0.75,1.,", &error));
+    host->schedulePinValue(100, params.declared, *parsePinValue(params, "0.25,1.,", &error));
+    host->schedulePinValue(30, invert.declared, *parsePinValue(invert, "0", &error));
+    host->run(300);
+    // Each rise of the gate jumps to the level the latest text set (a rate of 1 a sample),
+    // held in Mod mode: 0 before any text, then 0.25, then 0.75.
+    const std::vector<float>& out = host->output(host->findPin("Envelope Out"));
+    EXPECT_EQ(out[60], 0.0f);
+    EXPECT_EQ(out[160], 0.25f);
+    EXPECT_EQ(out[260], 0.75f);
+}
+
 TEST(Streaming, StaticSourcesRefilledOnlyAtTheirEdgesGiveEverySampleTheyDescribe)
 {
     // The filter copying its input (Custom, a0 = 0.1), kept running by a streaming zero
