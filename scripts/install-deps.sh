@@ -7,7 +7,11 @@ native=(build-essential cmake ninja-build pkg-config
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         libsndfile1-dev libcli11-dev nlohmann-json3-dev
         libpng-dev libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation libstb-dev
-        g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686)
+        g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+        # The main job's pictures: gnuplot is long kept, draws PNG through cairo without a
+        # display, and reads the tool's text output as it is; the -nox build pulls in no
+        # GUI toolkit.
+        gnuplot-nox)
 # Wine, and an X server with a keystroke tool for the test that types into Windows'
 # own file dialogs.
 wine=(wine wine32:i386 xvfb xdotool)

@@ -113,7 +113,7 @@ void addEditCommand(CLI::App& app)
 {
     auto* command = app.add_subcommand("edit", "drive a module's editor with scripted mouse gestures");
     auto options = std::make_shared<EditOptions>();
-    addSessionOptions(*command, *options, "file of NAME=VALUE lines (as this command prints); implies --restored");
+    addSessionOptions(*command, *options, "file of NAME=VALUE lines (as this command prints), or a JSON patch; implies --restored");
     command->add_option("--rate", options->session.rate, "sample rate in Hz")->check(finiteRange(1.0, 1.0e6));
     command->add_option("--block", options->session.block, "block size in frames")->check(CLI::Range(1, 1 << 20));
     command->add_flag("--log", options->log, "print every request the editor made");
@@ -135,7 +135,7 @@ void addPaintCommand(CLI::App& app)
     auto* command = app.add_subcommand("paint", "paint a module's editor into a PNG file, after scripted gestures");
     auto options = std::make_shared<EditOptions>();
     options->paint_only = true;
-    addSessionOptions(*command, *options, "file of NAME=VALUE lines (as modhost edit prints); implies --restored");
+    addSessionOptions(*command, *options, "file of NAME=VALUE lines (as modhost edit prints), or a JSON patch; implies --restored");
     command->add_flag("--hold", options->hold, "keep the last gesture's press, so that the held node's readout shows");
     command->add_option("-o,--output", options->png, "PNG file to write")->required();
     command->callback([options] { runEdit(*options); });

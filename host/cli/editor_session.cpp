@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -10,18 +11,46 @@
 #include <unistd.h>
 #endif
 
+#include "modhost/patch.h"
 #include "pin_options.h"
 
 namespace modhost::cli {
 namespace {
 
-void restorePins(EditorInstance& editor, const std::vector<std::string>& settings)
+bool isJsonPatch(const std::string& path) { return std::filesystem::path(path).extension() == ".json"; }
+
+// The pins a JSON patch keeps for the module the editor belongs to: the first module
+// with an editor, or the first module.
+std::vector<std::string> jsonPatchSettings(const std::string& path)
+{
+    Patch patch;
+    try {
+        patch = readPatchFile(path);
+    } catch (const PatchError& e) {
+        throw CommandError(e.what());
+    }
+    if (patch.modules.empty()) throw CommandError(path + ": the patch has no module");
+    const PatchModule* chosen = &patch.modules.front();
+    for (const PatchModule& module : patch.modules)
+        if (module.editor) {
+            chosen = &module;
+            break;
+        }
+    std::vector<std::string> settings;
+    for (const PinSetting& setting : chosen->pins) settings.push_back(setting.pin + "=" + setting.value);
+    return settings;
+}
+
+// `audio_kept` settings may name audio pins (a JSON patch's sources), which an editor
+// session leaves to the render.
+void restorePins(EditorInstance& editor, const std::vector<std::string>& settings, bool audio_kept = false)
 {
     for (const std::string& text : settings) {
         const size_t eq = text.find('=');
         const int pin = eq == std::string::npos ? -1 : editor.findPin(text.substr(0, eq));
         if (pin < 0) throw CommandError("bad or unknown pin setting \"" + text + "\"");
         const PinInfo& info = editor.pins()[static_cast<size_t>(pin)];
+        if (info.data_type == PinAudio && audio_kept) continue;
         if (info.data_type == PinAudio) throw CommandError("pin \"" + info.name + "\" is audio; use --gate for the render");
         std::string error;
         auto value = parsePinValue(info, text.substr(eq + 1), &error);
@@ -71,10 +100,11 @@ EditorSession openEditorSession(const EditorSessionOptions& options)
     parseSize(options.size, width, height);
     session.editor->setWindowSize(width, height);
 
-    std::vector<std::string> settings;
-    if (!options.patch.empty()) settings = readScriptLines(options.patch, "patch");
-    settings.insert(settings.end(), options.pins.begin(), options.pins.end());
-    restorePins(*session.editor, settings);
+    if (!options.patch.empty())
+        restorePins(*session.editor,
+                    isJsonPatch(options.patch) ? jsonPatchSettings(options.patch) : readScriptLines(options.patch, "patch"),
+                    true);
+    restorePins(*session.editor, options.pins);
     if (!options.patch.empty()) {
         // The patch's envelope files sit beside it.
         std::error_code ec;
@@ -122,6 +152,40 @@ std::string patchLines(const EditorInstance& editor)
         text += pin.name + "=" + shownValue(pin, editor.pinValue(pin.declared)) + "\n";
     }
     return text;
+}
+
+std::string patchJson(const EditorSession& session, const std::string& gate, double seconds)
+{
+    const EditorInstance& editor = *session.editor;
+    const std::filesystem::path library = std::filesystem::absolute(session.audio_session.library->path()).lexically_normal();
+    PatchModule module;
+    module.name = library.stem().string();
+    module.library = library.string();
+    module.editor = true;
+    bool gated = false;
+    for (const PinInfo& pin : editor.pins()) {
+        if (pin.data_type != PinAudio) {
+            module.pins.push_back({pin.name, shownValue(pin, editor.pinValue(pin.declared)), {}});
+        } else if (pin.direction == PinInput && !gated) {
+            module.pins.push_back({pin.name, "gate:" + gate, {}});
+            gated = true;
+        }
+    }
+    Patch patch;
+    patch.sample_rate = session.audio->sampleRate();
+    patch.block_size = session.audio->blockSize();
+    patch.seconds = seconds;
+    patch.outputs.push_back({{module.name, ""}, OutputFormat::Wav, module.name + ".wav", {}});
+    patch.modules.push_back(std::move(module));
+    return writePatchText(patch);
+}
+
+void writePatchFile(const EditorSession& session, const std::string& path, const std::string& gate, double seconds)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << (isJsonPatch(path) ? patchJson(session, gate, seconds) : patchLines(*session.editor));
+    out.close();
+    if (!out) throw CommandError("cannot write " + path);
 }
 
 std::vector<float> renderPins(const EditorSession& session, const std::string& gate, double seconds)

@@ -18,7 +18,9 @@ namespace modhost::cli {
 struct EditorSessionOptions {
     std::string library;
     std::vector<std::string> pins;  // NAME=VALUE kept with the patch
-    std::string patch;              // a file of NAME=VALUE lines; implies restored
+    // A file of NAME=VALUE lines, or a JSON patch (".json") whose module with an editor
+    // (or first module) gives the pins; implies restored.
+    std::string patch;
     bool restored = false;
     std::string size = "200x100";
     double rate = 44100.0;
@@ -39,6 +41,12 @@ EditorSession openEditorSession(const EditorSessionOptions& options);
 
 // The pins as NAME=VALUE lines, which --patch reads back.
 std::string patchLines(const EditorInstance& editor);
+// The pins as a JSON patch of one module with its editor, which --patch and
+// `modhost render` read back: its first audio input takes a gate of SECONDS:VALUE edges,
+// and its first audio output is written to a WAV file named after the library.
+std::string patchJson(const EditorSession& session, const std::string& gate, double seconds);
+// Writes patchJson to a ".json" path and patchLines to any other.
+void writePatchFile(const EditorSession& session, const std::string& path, const std::string& gate, double seconds);
 
 // The envelope the pins describe, rendered by a fresh audio module of the library with
 // a gate of SECONDS:VALUE edges; the first audio output's samples.

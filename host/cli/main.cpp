@@ -6,6 +6,8 @@
 int main(int argc, char** argv)
 {
     CLI::App app{"modhost - substitute host for the plug-ins of this module interface"};
+    // A path such as /work/patch.json names a file, on Windows too, not an option.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     modhost::cli::addInfoCommand(app);
     modhost::cli::addRenderCommand(app);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "commands.h"
-#include "modhost/audio_io.h"
+#include "modhost/file_source.h"
 
 namespace modhost::cli {
 namespace {
@@ -41,12 +41,7 @@ PinValue valueFor(const AudioHost& host, const Setting& setting)
 std::unique_ptr<Source> sourceFromText(const std::string& description, double sample_rate)
 {
     std::string error;
-    if (description.rfind("file:", 0) == 0) {
-        std::vector<float> samples;
-        if (!readAudioFile(description.substr(5), samples, nullptr, &error)) throw CommandError(error);
-        return makeSamples(std::move(samples));
-    }
-    auto source = parseSource(description, sample_rate, &error);
+    auto source = makeSource(description, sample_rate, {}, nullptr, &error);
     if (!source) throw CommandError(error);
     return source;
 }

@@ -1,3 +1,6 @@
+// modhost render: a patch file, or one library's module with its pins from the command
+// line (made into a patch of one module), rendered as a stream to files.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -6,9 +9,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "modhost/audio_host.h"
-#include "modhost/audio_io.h"
-#include "pin_options.h"
+#include "modhost/patch_runner.h"
+#include "modhost/progress.h"
 
 namespace modhost::cli {
 namespace {
@@ -25,63 +27,140 @@ struct RenderOptions {
     std::string wav;
     std::string csv;
     std::string raw;
+    std::string plugins;
 };
 
-void runRender(const RenderOptions& options)
+bool isPatchFile(const std::string& path) { return std::filesystem::path(path).extension() == ".json"; }
+
+PinSetting splitSetting(const std::string& text)
 {
-    AudioSession session = openAudioSession(options.library, options.rate, options.block);
-    AudioHost* host = session.host.get();
-    std::string error;
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) throw CommandError("bad pin setting \"" + text + "\" (want NAME=VALUE)");
+    return {text.substr(0, eq), text.substr(eq + 1), {}};
+}
 
-    std::vector<std::string> pins = options.pins;
-    if (!options.gate.empty()) pins.push_back("Gate=gate:" + options.gate);
-    applyPinOptions(*host, pins, options.changes);
+// The command line as a patch of one module, written where the options say.
+Patch patchOfOptions(const RenderOptions& options)
+{
+    Patch patch;
+    patch.sample_rate = options.rate;
+    patch.block_size = options.block;
+    patch.seconds = options.seconds;
 
-    const int out = chooseOutputPin(*host, options.output_pin);
-    host->open();
-    const auto frames = static_cast<int64_t>(std::llround(options.seconds * options.rate));
-    host->run(frames);
+    PatchModule module;
+    module.name = std::filesystem::path(options.library).stem().string();
+    module.library = options.library;
+    for (const std::string& text : options.pins) module.pins.push_back(splitSetting(text));
+    if (!options.gate.empty()) module.pins.push_back({"Gate", "gate:" + options.gate, {}});
+    for (const std::string& text : options.changes) {
+        const size_t colon = text.find(':');
+        double seconds = -1;
+        const char* end = text.data() + (colon == std::string::npos ? 0 : colon);
+        const auto parsed = std::from_chars(text.data(), end, seconds);
+        if (colon == std::string::npos || parsed.ec != std::errc() || parsed.ptr != end || !(seconds >= 0) ||
+            !(seconds <= kLongestSeconds))
+            throw CommandError("bad pin change \"" + text + "\" (want SECONDS:NAME=VALUE, SECONDS from 0 to 1e7)");
+        const PinSetting setting = splitSetting(text.substr(colon + 1));
+        module.changes.push_back({seconds, setting.pin, setting.value, {}});
+    }
+    patch.modules.push_back(module);
 
-    const std::vector<float>& samples = host->output(out);
+    const PinRef from{module.name, options.output_pin};
     std::string wav = options.wav;
-    if (wav.empty() && options.csv.empty() && options.raw.empty())
-        wav = std::filesystem::path(options.library).stem().string() + ".wav";
-    if (!wav.empty() && !writeWavFloat(wav, samples, static_cast<int>(options.rate), &error)) throw CommandError(error);
-    if (!options.csv.empty() && !writeCsv(options.csv, samples, &error)) throw CommandError(error);
-    if (!options.raw.empty() && !writeRawFloat(options.raw, samples, &error)) throw CommandError(error);
+    if (wav.empty() && options.csv.empty() && options.raw.empty()) wav = module.name + ".wav";
+    if (!wav.empty()) patch.outputs.push_back({from, OutputFormat::Wav, wav, {}});
+    if (!options.csv.empty()) patch.outputs.push_back({from, OutputFormat::Csv, options.csv, {}});
+    if (!options.raw.empty()) patch.outputs.push_back({from, OutputFormat::Raw, options.raw, {}});
+    return patch;
+}
 
-    const RunStats& stats = host->stats();
+void render(PatchRunner& runner)
+{
+    ProgressBar bar(stderr, isTerminal(stderr), runner.sampleRate());
+    runner.renderAll([&bar](int64_t done, int64_t total) { bar.update(done, total); });
+    bar.finish();
+    runner.finish();
+}
+
+std::string statsText(const RunStats& stats, double rate)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "%lld process calls, %lld stretches, %lld samples asleep (%.3f s), %lld sleep requests",
+                  static_cast<long long>(stats.process_calls), static_cast<long long>(stats.stretches),
+                  static_cast<long long>(stats.frames_asleep), static_cast<double>(stats.frames_asleep) / rate,
+                  static_cast<long long>(stats.sleep_requests));
+    return text;
+}
+
+void renderLibrary(const RenderOptions& options)
+{
+    const Patch patch = patchOfOptions(options);
+    PatchRunner runner(patch);
+    render(runner);
+
+    const AudioHost& host = *runner.modules().front().host;
+    const std::string pin_name = runner.outputs().front().pin;
     std::string written;
-    for (const std::string* path : std::initializer_list<const std::string*>{&wav, &options.csv, &options.raw})
-        if (!path->empty()) written += (written.empty() ? "" : ", ") + *path;
-    std::printf("rendered %lld samples of \"%s\" at %g Hz: %lld process calls, %lld stretches, "
-                "%lld samples asleep (%.3f s), %lld sleep requests -> %s\n",
-                static_cast<long long>(samples.size()), host->pins()[static_cast<size_t>(out)].name.c_str(), options.rate,
-                static_cast<long long>(stats.process_calls), static_cast<long long>(stats.stretches),
-                static_cast<long long>(stats.frames_asleep), static_cast<double>(stats.frames_asleep) / options.rate,
-                static_cast<long long>(stats.sleep_requests), written.c_str());
+    for (const PatchOutput& output : patch.outputs) written += (written.empty() ? "" : ", ") + output.path;
+    std::printf("rendered %lld samples of \"%s\" at %g Hz: %s -> %s\n", static_cast<long long>(runner.framesDone()),
+                pin_name.c_str(), options.rate, statsText(host.stats(), options.rate).c_str(), written.c_str());
+}
+
+void renderPatch(const RenderOptions& options, const CLI::App& command)
+{
+    for (const char* only_for_a_library : {"--pin", "--set", "--gate", "--rate", "--output", "--wav", "--csv", "--raw"}) {
+        if (command.count(only_for_a_library) > 0)
+            throw CommandError(std::string(only_for_a_library) + " is for a library; a patch says it in its file");
+    }
+    Patch patch = readPatchFile(options.library);
+    if (command.count("--block") > 0) patch.block_size = options.block;
+    if (command.count("--duration") > 0) patch.seconds = options.seconds;
+    PatchRunner runner(patch, options.plugins);
+    render(runner);
+
+    std::printf("rendered %lld samples at %g Hz through %zu modules\n", static_cast<long long>(runner.framesDone()),
+                patch.sample_rate, runner.modules().size());
+    for (const auto& module : runner.modules())
+        std::printf("  %s: %s\n", module.name.c_str(), statsText(module.host->stats(), patch.sample_rate).c_str());
+    for (const auto& output : runner.outputs())
+        std::printf("  wrote %s.%s -> %s\n", output.module.c_str(), output.pin.c_str(), output.path.c_str());
 }
 
 }  // namespace
 
 void addRenderCommand(CLI::App& app)
 {
-    auto* command = app.add_subcommand("render", "run an audio module and write one of its outputs");
+    auto* command = app.add_subcommand(
+        "render", "run a patch file (PATCH.json), or an audio module of a library, and write its outputs");
     auto options = std::make_shared<RenderOptions>();
-    command->add_option("LIB", options->library, "plug-in library")->required();
+    command->add_option("LIB", options->library, "plug-in library, or a patch file ending in .json")->required();
     command->add_option("--pin", options->pins,
                         "NAME=VALUE; audio inputs take a source: a constant, gate:S:V,..., ramp:A:B:S, "
-                        "noise:SEED[:AMP], sine:HZ[:AMP], sweep:F0:F1:S[:AMP], impulse[:S[:AMP]], file:PATH");
+                        "noise:SEED[:AMP], sine:HZ[:AMP], saw:HZ[:AMP], sweep:F0:F1:S[:AMP], impulse[:S[:AMP]], "
+                        "file:PATH");
     command->add_option("--set", options->changes, "SECONDS:NAME=VALUE, a pin change at a later time");
     command->add_option("--gate", options->gate, "edges of pin \"Gate\" as SECONDS:VALUE,...");
-    command->add_option("--rate", options->rate, "sample rate in Hz")->check(finiteRange(1.0, 1.0e6));
-    command->add_option("--block", options->block, "block size in frames")->check(CLI::Range(1, 1 << 20));
+    command->add_option("--rate", options->rate, "sample rate in Hz")->check(finiteRange(kLowestRate, kHighestRate));
+    command->add_option("--block", options->block, "block size in frames")->check(CLI::Range(1, kLargestBlock));
     command->add_option("--duration", options->seconds, "seconds to render")->check(finiteRange(0.0, 3600.0));
     command->add_option("--output", options->output_pin, "output pin to write (default: the first audio output)");
     command->add_option("--wav", options->wav, "32-bit float WAV file to write");
     command->add_option("--csv", options->csv, "text file to write, frame,value per line");
     command->add_option("--raw", options->raw, "raw little-endian float file to write");
-    command->callback([options] { runRender(*options); });
+    command->add_option("--plugins", options->plugins,
+                        "for a patch: take every library from this folder, by its file name");
+    command->callback([options, command] {
+        try {
+            if (isPatchFile(options->library))
+                renderPatch(*options, *command);
+            else if (command->count("--plugins") > 0)
+                throw CommandError("--plugins is for a patch file");
+            else
+                renderLibrary(*options);
+        } catch (const PatchError& e) {
+            throw CommandError(e.what());
+        }
+    });
 }
 
 }  // namespace modhost::cli

@@ -79,10 +79,7 @@ void runWindow(const WindowOptions& options)
     if (!failure.empty()) throw CommandError(failure);
 
     if (options.save_patch.empty()) return;
-    std::ofstream out(options.save_patch, std::ios::binary);
-    out << patchLines(*session.editor);
-    out.close();
-    if (!out) throw CommandError("cannot write " + options.save_patch);
+    writePatchFile(session, options.save_patch, options.gate, options.seconds);
     std::printf("patch written to %s\n", options.save_patch.c_str());
 }
 
@@ -95,9 +92,11 @@ void addWindowCommand(CLI::App& app)
     options->session.size = "400x200";
     command->add_option("LIB", options->session.library, "plug-in library")->required();
     command->add_option("--pin", options->session.pins, "NAME=VALUE kept with the patch before the editor starts");
-    command->add_option("--patch", options->session.patch, "file of NAME=VALUE lines (as modhost edit prints)");
+    command->add_option("--patch", options->session.patch, "file of NAME=VALUE lines (as modhost edit prints), or a JSON patch");
     command->add_option("--size", options->session.size, "drawing area as WIDTHxHEIGHT pixels (default 400x200)");
-    command->add_option("--save-patch", options->save_patch, "on close, write the pins to this file as a patch");
+    command->add_option("--save-patch", options->save_patch,
+                        "on close, write the pins to this file: a JSON patch (.json) that render, edit and paint read, "
+                        "or NAME=VALUE lines");
     command->add_option("--rate", options->session.rate, "sample rate in Hz")->check(finiteRange(1.0, 1.0e6));
     command->add_option("--block", options->session.block, "block size in frames")->check(CLI::Range(1, 1 << 20));
     command->add_option("--gate", options->gate, "edges of pin \"Gate\" for Space's render as SECONDS:VALUE,...");

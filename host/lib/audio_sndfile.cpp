@@ -2,6 +2,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "modhost/audio_io.h"
 
@@ -16,27 +17,49 @@ bool fail(std::string* error, const std::string& message)
 
 class SndWriter final : public AudioWriter {
 public:
-    SndWriter(SNDFILE* file, std::string path) : m_file(file), m_path(std::move(path)) {}
+    SndWriter(SNDFILE* file, std::string path, int channels) : m_file(file), m_path(std::move(path)), m_channels(channels)
+    {
+        m_chunk.reserve(kFileChunkFrames * static_cast<size_t>(channels));
+    }
     ~SndWriter() override
     {
         if (m_file) sf_close(m_file);
     }
     bool write(const float* frames, size_t count, std::string* error) override
     {
-        if (count == 0) return true;
-        const sf_count_t written = sf_writef_float(m_file, frames, static_cast<sf_count_t>(count));
-        return written == static_cast<sf_count_t>(count) || fail(error, "short write to " + m_path);
+        // libsndfile hands every call to the system; gather blocks into a chunk first.
+        const size_t values = count * static_cast<size_t>(m_channels);
+        if (m_chunk.size() + values > m_chunk.capacity() && !flush(error)) return false;
+        if (values >= m_chunk.capacity()) return put(frames, count, error);
+        m_chunk.insert(m_chunk.end(), frames, frames + values);
+        return true;
     }
     bool close(std::string* error) override
     {
+        const bool flushed = flush(error);
         SNDFILE* file = m_file;
         m_file = nullptr;
-        return sf_close(file) == 0 || fail(error, "write error on " + m_path);
+        return (sf_close(file) == 0 || fail(error, "write error on " + m_path)) && flushed;
     }
 
 private:
+    bool put(const float* frames, size_t count, std::string* error)
+    {
+        const sf_count_t written = sf_writef_float(m_file, frames, static_cast<sf_count_t>(count));
+        return written == static_cast<sf_count_t>(count) || fail(error, "short write to " + m_path);
+    }
+    bool flush(std::string* error)
+    {
+        if (m_chunk.empty()) return true;
+        const bool ok = put(m_chunk.data(), m_chunk.size() / static_cast<size_t>(m_channels), error);
+        m_chunk.clear();
+        return ok;
+    }
+
     SNDFILE* m_file;
     std::string m_path;
+    int m_channels;
+    std::vector<float> m_chunk;
 };
 
 class SndReader final : public AudioReader {
@@ -81,7 +104,10 @@ std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int s
     }
     // Keep the samples as they are: no clipping or normalisation of float data.
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
-    return std::make_unique<SndWriter>(file, path);
+    // No PEAK chunk: it costs a pass over every sample written, and the Windows build's
+    // own writer has none either.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    return std::make_unique<SndWriter>(file, path, channels);
 }
 
 std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::string* error)

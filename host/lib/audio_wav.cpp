@@ -158,6 +158,8 @@ std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int s
         fail(error, "cannot write " + path);
         return nullptr;
     }
+    // Blocks gather in a chunk-sized buffer, so that the system is called seldom.
+    std::setvbuf(file, nullptr, _IOFBF, kFileChunkFrames * sizeof(float));
     auto writer = std::make_unique<WavWriter>(file, path, sample_rate, channels);
     if (!writer->writeHeader()) {
         fail(error, "cannot write " + path);
@@ -173,6 +175,7 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
         fail(error, "cannot read " + path);
         return nullptr;
     }
+    std::setvbuf(file, nullptr, _IOFBF, kFileChunkFrames * sizeof(float));
     auto refuse = [&](const char* why) -> std::unique_ptr<AudioReader> {
         std::fclose(file);
         fail(error, path + ": " + why);

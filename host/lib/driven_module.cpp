@@ -52,14 +52,24 @@ void DrivenModule::setBlockSize(int32_t frames)
 void DrivenModule::allocateBuffers(int32_t slot_count)
 {
     m_buffers.assign(static_cast<size_t>(slot_count), {});
+    m_feedsListed = false;
     m_lastOutput.assign(static_cast<size_t>(slot_count), 0.0f);
+    m_audioOutputs.clear();
     for (const PinInfo& pin : m_pins) {
         if (pin.slot < 0 || pin.slot >= slot_count || pin.data_type != PinAudio) continue;
         auto& buffer = m_buffers[static_cast<size_t>(pin.slot)];
         buffer.assign(static_cast<size_t>(m_blockSize), 0.0f);
         // The module's own variables hold the buffer addresses.
         if (pin.variable) *static_cast<float**>(pin.variable) = buffer.data();
+        if (pin.direction == PinOutput) m_audioOutputs.push_back(pin.declared);
     }
+}
+
+int64_t DrivenModule::frameOf(void* time) const
+{
+    // The stamp is the low 32 bits of a frame; the frame nearest the present block.
+    const auto stamp = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(time));
+    return m_time + static_cast<int32_t>(stamp - static_cast<uint32_t>(m_time));
 }
 
 float* DrivenModule::slotBuffer(int32_t slot)
@@ -81,10 +91,17 @@ void DrivenModule::setSource(int declared, std::unique_ptr<Source> source)
 {
     if (!validPin(declared) || !source) return;
     m_sources[static_cast<size_t>(declared)] = std::move(source);
+    m_feedsListed = false;
     if (m_started) {
         const bool streaming = m_sources[static_cast<size_t>(declared)]->streaming();
         m_pending.push_back({m_time, declared, false, {}, streaming ? PinStreaming : PinChangedOnce});
     }
+}
+
+void DrivenModule::setInputStatus(int declared, int32_t status, int64_t frame)
+{
+    if (!validPin(declared)) return;
+    m_pending.push_back({std::max(frame, m_time), declared, false, {}, status});
 }
 
 const std::vector<float>& DrivenModule::output(int declared) const
@@ -100,26 +117,28 @@ void DrivenModule::clearOutputs()
 
 void DrivenModule::holdOutputs(int32_t offset, int32_t frames)
 {
-    for (const PinInfo& pin : m_pins) {
-        if (pin.slot < 0 || pin.data_type != PinAudio || pin.direction != PinOutput) continue;
-        auto& buffer = m_buffers[static_cast<size_t>(pin.slot)];
-        std::fill(buffer.begin() + offset, buffer.begin() + offset + frames, m_lastOutput[static_cast<size_t>(pin.slot)]);
+    for (int32_t declared : m_audioOutputs) {
+        const auto slot = static_cast<size_t>(m_pins[static_cast<size_t>(declared)].slot);
+        auto& buffer = m_buffers[slot];
+        std::fill(buffer.begin() + offset, buffer.begin() + offset + frames, m_lastOutput[slot]);
     }
     m_stats.frames_asleep += frames;
 }
 
 void DrivenModule::rememberOutputs(int32_t offset, int32_t frames)
 {
-    for (const PinInfo& pin : m_pins) {
-        if (pin.slot < 0 || pin.data_type != PinAudio || pin.direction != PinOutput) continue;
-        m_lastOutput[static_cast<size_t>(pin.slot)] =
-            m_buffers[static_cast<size_t>(pin.slot)][static_cast<size_t>(offset + frames - 1)];
+    for (int32_t declared : m_audioOutputs) {
+        const auto slot = static_cast<size_t>(m_pins[static_cast<size_t>(declared)].slot);
+        m_lastOutput[slot] = m_buffers[slot][static_cast<size_t>(offset + frames - 1)];
     }
 }
 
 se_answer DrivenModule::reportStatus(int32_t slot, int32_t status, void* time)
 {
-    m_statusReports.push_back({slot, status, static_cast<int32_t>(reinterpret_cast<intptr_t>(time))});
+    if (m_sink)
+        m_sink->status(slot, status, frameOf(time));
+    else
+        m_statusReports.push_back({slot, status, static_cast<int32_t>(reinterpret_cast<intptr_t>(time))});
     return 0;
 }
 
@@ -133,29 +152,58 @@ void DrivenModule::honourSleepRequest()
     m_asleep = true;
 }
 
-std::vector<DrivenModule::Pending> DrivenModule::takeDue(int64_t t0, int64_t t1)
+void DrivenModule::listFeeds()
 {
-    std::vector<Pending> due;
-    auto later = std::stable_partition(m_pending.begin(), m_pending.end(), [t1](const Pending& p) { return p.frame < t1; });
-    due.assign(std::make_move_iterator(m_pending.begin()), std::make_move_iterator(later));
-    m_pending.erase(m_pending.begin(), later);
+    m_feeds.clear();
+    for (const PinInfo& pin : m_pins) {
+        Source* source = m_sources[static_cast<size_t>(pin.declared)].get();
+        float* buffer = slotBuffer(pin.slot);
+        if (source && buffer && pin.data_type == PinAudio)
+            m_feeds.push_back({pin.declared, buffer, source, source->heldBetweenEdges(), 0});
+    }
+    m_feedsListed = true;
+}
+
+const std::vector<DrivenModule::Pending>& DrivenModule::takeDue(int64_t t0, int64_t t1)
+{
+    // The changes before t1 leave the pending list in their order; the rest stay.
+    m_due.clear();
+    if (!m_pending.empty()) {
+        size_t kept = 0;
+        for (size_t i = 0; i < m_pending.size(); ++i) {
+            if (m_pending[i].frame < t1)
+                m_due.push_back(std::move(m_pending[i]));
+            else if (kept++ != i)
+                m_pending[kept - 1] = std::move(m_pending[i]);
+        }
+        m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(kept), m_pending.end());
+    }
 
     const int32_t n = static_cast<int32_t>(t1 - t0);
-    std::vector<int64_t> edges;
-    for (const PinInfo& pin : m_pins) {
-        const auto& source = m_sources[static_cast<size_t>(pin.declared)];
-        float* buffer = slotBuffer(pin.slot);
-        if (!source || !buffer || pin.data_type != PinAudio) continue;
-        source->fill(t0, buffer, n);
-        // A static source reports each change of value, as a note gate arrives.
-        edges.clear();
-        source->edgesIn(t0 - 1, t1, edges);
-        for (int64_t edge : edges) {
-            if (edge > 0) due.push_back({edge, pin.declared, false, {}, PinChangedOnce});
+    if (!m_feedsListed) listFeeds();
+    for (Feed& feed : m_feeds) {
+        if (!feed.is_static) {
+            feed.source->fill(t0, feed.buffer, n);
+            continue;
+        }
+        // A static source reports each change of value, as a note gate arrives. Between
+        // changes its buffer keeps the value an earlier block left in it, for the module
+        // reads its inputs and never writes them.
+        m_edges.clear();
+        feed.source->edgesIn(t0 - 1, t1, m_edges);
+        if (m_edges.empty() && n <= feed.settled_frames) continue;
+        feed.source->fill(t0, feed.buffer, n);
+        feed.settled_frames = m_edges.empty() ? n : 0;
+        for (int64_t edge : m_edges) {
+            if (edge > 0) m_due.push_back({edge, feed.declared, false, {}, PinChangedOnce});
         }
     }
-    std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.frame < b.frame; });
-    return due;
+    // A stable insertion sort: a block holds a few changes, mostly in order already, and
+    // it allocates nothing.
+    for (size_t i = 1; i < m_due.size(); ++i) {
+        for (size_t j = i; j > 0 && m_due[j].frame < m_due[j - 1].frame; --j) std::swap(m_due[j], m_due[j - 1]);
+    }
+    return m_due;
 }
 
 void DrivenModule::run(int64_t frames)
@@ -173,6 +221,7 @@ void DrivenModule::run(int64_t frames)
             if (pin.data_type == PinAudio) {
                 auto& source = m_sources[static_cast<size_t>(pin.declared)];
                 if (!source) source = makeConstant(m_values[static_cast<size_t>(pin.declared)].real);
+                m_feedsListed = false;
                 status = source->streaming() ? PinStreaming : PinChangedOnce;
             }
             initial.push_back({m_time, pin.declared, pin.data_type != PinAudio,
@@ -185,11 +234,14 @@ void DrivenModule::run(int64_t frames)
         const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, m_blockSize));
         const int64_t t0 = m_time, t1 = t0 + n;
         produceBlock(t0, n, takeDue(t0, t1));
-        for (const PinInfo& pin : m_pins) {
-            if (pin.slot < 0 || pin.data_type != PinAudio || pin.direction != PinOutput) continue;
-            const auto& buffer = m_buffers[static_cast<size_t>(pin.slot)];
-            auto& collected = m_outputs[static_cast<size_t>(pin.declared)];
-            collected.insert(collected.end(), buffer.begin(), buffer.begin() + n);
+        for (int32_t declared : m_audioOutputs) {
+            const auto& buffer = m_buffers[static_cast<size_t>(m_pins[static_cast<size_t>(declared)].slot)];
+            if (m_sink) {
+                m_sink->block(declared, std::span<const float>(buffer.data(), static_cast<size_t>(n)));
+            } else {
+                auto& collected = m_outputs[static_cast<size_t>(declared)];
+                collected.insert(collected.end(), buffer.begin(), buffer.begin() + n);
+            }
         }
         m_time = t1;
         m_clock = t1;

@@ -119,6 +119,25 @@ private:
     float m_amplitude;
 };
 
+class Saw final : public Source {
+public:
+    Saw(double hz, float amplitude, double sample_rate) : m_hz(hz), m_rate(sample_rate), m_amplitude(amplitude) {}
+    bool streaming() const override { return true; }
+    void fill(int64_t t0, float* out, int32_t n) override
+    {
+        for (int32_t i = 0; i < n; ++i) {
+            // Rising from 0 at frame 0, falling from the top back to the bottom once a period.
+            const double turns = m_hz * static_cast<double>(t0 + i) / m_rate + 0.5;
+            out[i] = static_cast<float>(m_amplitude * (2.0 * (turns - std::floor(turns)) - 1.0));
+        }
+    }
+    std::string describe() const override { return "sawtooth"; }
+
+private:
+    double m_hz, m_rate;
+    float m_amplitude;
+};
+
 class Sweep final : public Source {
 public:
     Sweep(double f0, double f1, int64_t frames, float amplitude, double sample_rate)
@@ -219,6 +238,10 @@ std::unique_ptr<Source> makeSine(double hz, float amplitude, double sample_rate)
 {
     return std::make_unique<Sine>(hz, amplitude, sample_rate);
 }
+std::unique_ptr<Source> makeSaw(double hz, float amplitude, double sample_rate)
+{
+    return std::make_unique<Saw>(hz, amplitude, sample_rate);
+}
 std::unique_ptr<Source> makeSweep(double f0, double f1, int64_t frames, float amplitude, double sample_rate)
 {
     return std::make_unique<Sweep>(f0, f1, frames, amplitude, sample_rate);
@@ -287,6 +310,11 @@ std::unique_ptr<Source> parseSource(std::string_view description, double sample_
             return fail("want sine:HZ[:AMPLITUDE], HZ up to 1e9");
         return makeSine(args[0], static_cast<float>(args.size() > 1 ? args[1] : 1.0), sample_rate);
     }
+    if (kind == "saw") {
+        if (!numbers(1, 2) || std::fabs(args[0]) > kHighestHz || (args.size() > 1 && !sampleValue(args[1])))
+            return fail("want saw:HZ[:AMPLITUDE], HZ up to 1e9");
+        return makeSaw(args[0], static_cast<float>(args.size() > 1 ? args[1] : 1.0), sample_rate);
+    }
     if (kind == "sweep") {
         if (!numbers(3, 4) || !(args[0] > 0 && args[0] <= kHighestHz) || !(args[1] > 0 && args[1] <= kHighestHz) ||
             !time(args[2]) || (args.size() > 3 && !sampleValue(args[3])))
@@ -300,7 +328,7 @@ std::unique_ptr<Source> parseSource(std::string_view description, double sample_
         return makeImpulse(args.empty() ? 0 : framesOf(args[0], sample_rate),
                            static_cast<float>(args.size() > 1 ? args[1] : 1.0));
     }
-    return fail("unknown kind (constant, gate, ramp, noise, sine, sweep, impulse, file)");
+    return fail("unknown kind (constant, gate, ramp, noise, sine, saw, sweep, impulse, file)");
 }
 
 }  // namespace modhost

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct StatusReport {
     int32_t slot;
     int32_t status;
     int32_t time;
+    bool operator==(const StatusReport&) const = default;
 };
 
 struct RunStats {
@@ -25,6 +27,17 @@ struct RunStats {
     int64_t sleep_requests = 0;
     int64_t process_changes = 0;  // host opcode 22
     int64_t events = 0;
+};
+
+// Takes what a module produces a block at a time, in place of the host collecting it,
+// so that a render of any length keeps the same memory.
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    // One block of an audio output pin, valid until the module runs again.
+    virtual void block(int declared, std::span<const float> samples) = 0;
+    // A status the module reported for one of its slots (host opcode 0), at a frame.
+    virtual void status(int32_t slot, int32_t status, int64_t frame) = 0;
 };
 
 class AudioHost {
@@ -48,10 +61,16 @@ public:
     virtual void schedulePinValue(int64_t frame, int declared, const PinValue& value) = 0;
     // Feeds an audio input pin.
     virtual void setSource(int declared, std::unique_ptr<Source> source) = 0;
+    // A status for an input at a frame, as a host reports it when the output that feeds
+    // the input reports one: the module learns that its input streams, or changed once.
+    virtual void setInputStatus(int declared, int32_t status, int64_t frame) = 0;
 
     // Produces the next `frames` frames; each output pin's samples are appended to
-    // output(declared).
+    // output(declared), and status reports to statusReports(), unless a sink takes them.
     virtual void run(int64_t frames) = 0;
+    // Blocks and status reports go to the sink (not owned) from now on; null collects
+    // them again.
+    virtual void setOutputSink(OutputSink* sink) = 0;
     virtual const std::vector<float>& output(int declared) const = 0;
     virtual void clearOutputs() = 0;
 

@@ -11,17 +11,27 @@
 
 namespace modhost {
 
-// A 32-bit float WAV file written a block at a time.
+// Samples written to a file a block at a time; the writers gather blocks into large
+// chunks, so that a render of small blocks calls the system seldom.
 class AudioWriter {
 public:
+    // 32-bit float WAV.
     static std::unique_ptr<AudioWriter> openWav(const std::string& path, int sample_rate, int channels,
                                                 std::string* error);
+    // One sample a line, "frame,value", with every float written so that it reads back
+    // exactly; one channel.
+    static std::unique_ptr<AudioWriter> openCsv(const std::string& path, std::string* error);
+    // Raw little-endian 32-bit floats: the golden-file format of the tests; one channel.
+    static std::unique_ptr<AudioWriter> openRaw(const std::string& path, std::string* error);
     virtual ~AudioWriter() = default;
     // Interleaved frames.
     virtual bool write(const float* frames, size_t count, std::string* error) = 0;
     // Completes the file; a failure to write anything shows here at the latest.
     virtual bool close(std::string* error) = 0;
 };
+
+// Frames a writer gathers, and a reader asks the file for, at a time.
+inline constexpr size_t kFileChunkFrames = size_t{1} << 16;
 
 // An audio file read a block at a time, first channel only.
 class AudioReader {
@@ -40,9 +50,8 @@ bool writeWavFloat(const std::string& path, const std::vector<float>& samples, i
 // Any file the reader takes; the first channel as floats.
 bool readAudioFile(const std::string& path, std::vector<float>& samples, int* sample_rate,
                    std::string* error);
-// One sample a line, "frame,value", with every float written so that it reads back exactly.
+// The whole of a one-channel signal in one of the writers' formats.
 bool writeCsv(const std::string& path, const std::vector<float>& samples, std::string* error);
-// Raw little-endian 32-bit floats: the golden-file format of the tests.
 bool writeRawFloat(const std::string& path, const std::vector<float>& samples, std::string* error);
 
 }  // namespace modhost

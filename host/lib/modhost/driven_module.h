@@ -1,7 +1,8 @@
 // What the host keeps for every audio module it drives, whichever interface it has:
-// the pin store, block buffers, sources, pending pin changes, collected outputs, the
-// clock, sleep and the status reports. The interfaces differ only in how a block
-// reaches the module (ModuleInstance, LegacyInstance).
+// the pin store, block buffers, sources, pending pin changes, outputs (collected, or
+// handed to a sink block by block), the clock, sleep and the status reports. The
+// interfaces differ only in how a block reaches the module (ModuleInstance,
+// LegacyInstance).
 #pragma once
 
 #include <memory>
@@ -24,8 +25,10 @@ public:
     void setPinValue(int declared, const PinValue& value) override;
     void schedulePinValue(int64_t frame, int declared, const PinValue& value) override;
     void setSource(int declared, std::unique_ptr<Source> source) override;
+    void setInputStatus(int declared, int32_t status, int64_t frame) override;
 
     void run(int64_t frames) override;
+    void setOutputSink(OutputSink* sink) override { m_sink = sink; }
     const std::vector<float>& output(int declared) const override;
     void clearOutputs() override;
 
@@ -60,6 +63,8 @@ protected:
     bool validPin(int declared) const { return declared >= 0 && static_cast<size_t>(declared) < m_pins.size(); }
     // One buffer per Audio slot, its address in the variable the pin declared.
     void allocateBuffers(int32_t slot_count);
+    // The frame a module's 32-bit time stamp names, near the present block.
+    int64_t frameOf(void* time) const;
     float* slotBuffer(int32_t slot);
     // Outputs hold their last value while the module sleeps.
     void holdOutputs(int32_t offset, int32_t frames);
@@ -77,7 +82,9 @@ protected:
     std::vector<std::vector<float>> m_outputs;       // per declared pin
     std::vector<std::vector<float>> m_buffers;       // per slot; Audio slots only
     std::vector<float> m_lastOutput;                 // per slot
+    std::vector<int32_t> m_audioOutputs;             // declared numbers of the audio outputs with a slot
     std::vector<Pending> m_pending;
+    OutputSink* m_sink = nullptr;
 
     float m_sampleRate = 44100.0f;
     int32_t m_blockSize = 1024;
@@ -91,7 +98,23 @@ protected:
     std::vector<StatusReport> m_statusReports;
 
 private:
-    std::vector<Pending> takeDue(int64_t t0, int64_t t1);
+    // The changes due in [t0, t1) in time order, with the sources' samples in the input
+    // buffers; the vectors are kept so that a block allocates nothing.
+    const std::vector<Pending>& takeDue(int64_t t0, int64_t t1);
+    std::vector<Pending> m_due;
+    std::vector<int64_t> m_edges;
+
+    // An audio input with a source, as the block loop reads it.
+    struct Feed {
+        int32_t declared;
+        float* buffer;
+        Source* source;
+        bool is_static;          // changes only at its edges
+        int32_t settled_frames;  // the buffer's first frames that hold the static source's value
+    };
+    void listFeeds();
+    std::vector<Feed> m_feeds;
+    bool m_feedsListed = false;
 };
 
 }  // namespace modhost

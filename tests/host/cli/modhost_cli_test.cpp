@@ -6,10 +6,13 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +63,30 @@ Result run(const std::string& arguments)
 #else
     FILE* pipe = popen(command.c_str(), "r");
 #endif
+    if (!pipe) return result;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+#if defined(_WIN32)
+    result.exit_code = _pclose(pipe);
+#else
+    const int status = pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    return result;
+}
+
+// The tool run from another folder, for commands whose files land where they run.
+Result runIn(const std::filesystem::path& folder, const std::string& arguments)
+{
+    const std::string tool = (std::filesystem::current_path() / kModhost).string();
+#if defined(_WIN32)
+    const std::string command = "cd /d " + folder.string() + " && " + tool + " " + arguments + " 2>&1";
+    FILE* pipe = _popen(command.c_str(), "r");
+#else
+    const std::string command = "cd '" + folder.string() + "' && '" + tool + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+#endif
+    Result result{-1, {}};
     if (!pipe) return result;
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
@@ -511,3 +538,121 @@ TEST_F(ModhostCli, OnATerminalADialogWithNoAnswerLeftAsks)
 #endif
 
 }  // namespace
+
+namespace {
+
+// A patch of both plug-ins by their names, found with --plugins in the tests' folder.
+std::string patchText(const std::string& out_folder)
+{
+    return R"({ "sample_rate": 8000, "block_size": 32, "duration": 0.5,
+  "modules": [
+    { "name": "env", "library": "Velmora",
+      "pins": { "EnvParams": "1.,0.01,0.,-0.001,", "End Seg": 1, "Gate": "gate:0.01:1" } },
+    { "name": "filter", "library": "Module",
+      "pins": { "Input": "saw:200", "Input Mode": "SE 0 - 10 volts", "Quality": "Fast Modulation" } }
+  ],
+  "connections": [ { "from": "env.Envelope Out", "to": "filter.Center Freq" } ],
+  "outputs": [ { "from": "filter.Output", "raw": ")" + out_folder + R"(/out.f32" } ]
+})";
+}
+
+}  // namespace
+
+TEST_F(ModhostCli, RenderRunsAPatchFileAndSummarisesEachModule)
+{
+    const std::string patch = file("two.json");
+    std::ofstream(patch) << patchText(dir.generic_string());
+    const Result r = run("render " + patch + " --plugins " + std::filesystem::current_path().string());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("rendered 4000 samples at 8000 Hz through 2 modules"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  env: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  filter: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("wrote filter.  Output -> "), std::string::npos) << r.output;
+    EXPECT_EQ(std::filesystem::file_size(file("out.f32")), 4000u * 4);
+
+    // The block size and the length may be changed for a run; nothing else.
+    const Result shorter = run("render " + patch + " --plugins " + std::filesystem::current_path().string() +
+                               " --duration 0.25 --block 100");
+    ASSERT_EQ(shorter.exit_code, 0) << shorter.output;
+    EXPECT_EQ(std::filesystem::file_size(file("out.f32")), 2000u * 4);
+}
+
+TEST_F(ModhostCli, TheDemoPatchRendersWhereTheToolRuns)
+{
+    // With its drive on Windows, where a leading "/" would start an option.
+    const std::string demo = std::filesystem::absolute(std::string(EXAMPLES_DIR) + "/demo.json").string();
+    const Result r = runIn(dir, "render " + demo + " --plugins " + std::filesystem::current_path().string() +
+                                    " --duration 0.5");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::vector<float> samples;
+    int rate = 0;
+    std::string error;
+    ASSERT_TRUE(modhost::readAudioFile(file("demo.wav"), samples, &rate, &error)) << error;
+    EXPECT_EQ(rate, 44100);
+    ASSERT_EQ(samples.size(), 22050u);
+    // Quiet before the first note (the filter nearly closed), sounding in it.
+    float before = 0, during = 0;
+    for (size_t i = 0; i < 8820; ++i) before = std::max(before, std::fabs(samples[i]));
+    for (size_t i = 11025; i < 22050; ++i) during = std::max(during, std::fabs(samples[i]));
+    EXPECT_GT(during, 0.5f);
+    EXPECT_LT(4 * before, during);
+    EXPECT_TRUE(std::filesystem::exists(file("envelope.csv")));
+}
+
+TEST_F(ModhostCli, PatchesAreRefusedWithTheirPlace)
+{
+    const std::string patch = file("patch.json");
+    std::ofstream(patch) << "{ \"duration\": 1,\n  \"modules\": \"all\" }";
+    const std::string good = file("good.json");
+    std::ofstream(good) << patchText(dir.generic_string());
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"render " + patch, patch + ":2: \"modules\" must be an array"},
+        {"render " + file("missing.json"), "cannot read patch"},
+        {"render " + good, "cannot load"},  // the libraries are not beside the patch
+        {"render " + good + " --pin Gate=1", "--pin is for a library"},
+        {"render " + good + " --wav x.wav", "--wav is for a library"},
+        {"render " + kLib + " --plugins .", "--plugins is for a patch file"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.arguments);
+        EXPECT_EQ(r.exit_code, 1) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+    }
+}
+
+#if !defined(_WIN32)
+// Peak memory of one run of the tool, in KiB.
+long peakKib(const std::vector<std::string>& arguments)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>(kModhost.c_str())};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::freopen("/dev/null", "w", stdout);
+        execv(kModhost.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+TEST_F(ModhostCli, ALongRenderKeepsTheMemoryOfAShortOne)
+{
+    // Collected in memory, 20 minutes of output would take 200 MiB more than 1 minute.
+    auto render = [&](const char* seconds) {
+        return peakKib({"render", pluginPath("Module"), "--pin", "Input=noise:1", "--pin", "Center Freq=100",
+                        "--block", "256", "--duration", seconds, "--raw", "/dev/null"});
+    };
+    const long short_kib = render("60"), long_kib = render("1200");
+    ASSERT_GT(short_kib, 0);
+    ASSERT_GT(long_kib, 0);
+    EXPECT_LT(long_kib, short_kib + 16 * 1024) << "1 minute: " << short_kib << " KiB, 20 minutes: " << long_kib << " KiB";
+}
+#endif

@@ -27,7 +27,6 @@ window=""
 xvfb=""
 wine=0
 for word in "${runner[@]}"; do [ "$(basename "$word")" = wine ] && wine=1; done
-stop_wine() { [ "$wine" = 1 ] && { timeout 20 "${runner[@]%wine}" wineserver -k 2>/dev/null || true; }; }
 cleanup() {
   [ -n "$window" ] && kill "$window" 2>/dev/null || true
   if [ "$wine" = 1 ]; then

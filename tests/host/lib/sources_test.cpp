@@ -61,6 +61,16 @@ TEST(Sources, ImpulseIsOneSample)
     EXPECT_EQ(fill(*impulse, 3, 2), (std::vector<float>{0, 0}));
 }
 
+TEST(Sources, SawRisesFromZeroAndFallsOncePerPeriod)
+{
+    std::string error;
+    auto saw = parseSource("saw:1000:0.5", 8000.0, &error);  // 8 samples a period
+    ASSERT_TRUE(saw) << error;
+    EXPECT_TRUE(saw->streaming());
+    EXPECT_EQ(fill(*saw, 0, 9), (std::vector<float>{0, 0.125f, 0.25f, 0.375f, -0.5f, -0.375f, -0.25f, -0.125f, 0}));
+    EXPECT_EQ(fill(*saw, 800003, 2), (std::vector<float>{0.375f, -0.5f}));
+}
+
 TEST(Sources, DescriptionsAreParsedOrRefused)
 {
     std::string error;
@@ -72,8 +82,8 @@ TEST(Sources, DescriptionsAreParsedOrRefused)
     ASSERT_TRUE(gate) << error;
     EXPECT_EQ(fill(*gate, 0, 6), (std::vector<float>{0, 0, 1, 1, 0, 0}));
 
-    for (const char* bad : {"", "gate:1", "gate:-1:1", "ramp:1:2", "noise:-3", "sine", "sweep:0:10:1", "wobble", "1.5x",
-                            "impulse:a"}) {
+    for (const char* bad : {"", "gate:1", "gate:-1:1", "ramp:1:2", "noise:-3", "sine", "saw", "saw:1e10", "sweep:0:10:1",
+                            "wobble", "1.5x", "impulse:a"}) {
         error.clear();
         EXPECT_FALSE(parseSource(bad, 1000.0, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
