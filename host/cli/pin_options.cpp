@@ -59,18 +59,26 @@ void applyPinOptions(AudioHost& host, const std::vector<std::string>& settings, 
         }
     }
     for (const std::string& text : changes) {
-        const size_t colon = text.find(':');
-        double seconds = -1;
-        const char* end = text.data() + (colon == std::string::npos ? 0 : colon);
-        const auto parsed = std::from_chars(text.data(), end, seconds);
-        if (colon == std::string::npos || parsed.ec != std::errc() || parsed.ptr != end || !(seconds >= 0) ||
-            !(seconds <= kLongestSeconds))
-            throw CommandError("bad pin change \"" + text + "\" (want SECONDS:NAME=VALUE, SECONDS from 0 to 1e7)");
-        const Setting setting = splitSetting(host, text.substr(colon + 1));
+        std::string after;
+        const double seconds = changeTime(text, after);
+        const Setting setting = splitSetting(host, after);
         if (host.pins()[static_cast<size_t>(setting.pin)].data_type == PinAudio)
             throw CommandError("pin changes at a time are for non-audio pins; use a source for \"" + text + "\"");
         host.schedulePinValue(std::llround(seconds * host.sampleRate()), setting.pin, valueFor(host, setting));
     }
+}
+
+double changeTime(const std::string& text, std::string& setting)
+{
+    const size_t colon = text.find(':');
+    double seconds = -1;
+    const char* end = text.data() + (colon == std::string::npos ? 0 : colon);
+    const auto parsed = std::from_chars(text.data(), end, seconds);
+    if (colon == std::string::npos || parsed.ec != std::errc() || parsed.ptr != end || !(seconds >= 0) ||
+        !(seconds <= kLongestSeconds))
+        throw CommandError("bad pin change \"" + text + "\" (want SECONDS:NAME=VALUE, SECONDS from 0 to 1e7)");
+    setting = text.substr(colon + 1);
+    return seconds;
 }
 
 int chooseOutputPin(const AudioHost& host, const std::string& name)

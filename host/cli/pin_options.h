@@ -16,6 +16,10 @@ void applyPinOptions(AudioHost& host, const std::vector<std::string>& settings,
 // A source for an audio input: as parseSource, plus "file:PATH".
 std::unique_ptr<Source> sourceFromText(const std::string& description, double sample_rate);
 
+// The time of a "SECONDS:NAME=VALUE" change, 0 to 1e7 seconds; `setting` gets the
+// NAME=VALUE after the colon. Throws CommandError for anything else.
+double changeTime(const std::string& text, std::string& setting);
+
 // The declared number of the named output pin, or of the first audio output.
 int chooseOutputPin(const AudioHost& host, const std::string& name);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "pin_options.h"
 #include "modhost/patch_runner.h"
 #include "modhost/progress.h"
 
@@ -53,14 +54,9 @@ Patch patchOfOptions(const RenderOptions& options)
     for (const std::string& text : options.pins) module.pins.push_back(splitSetting(text));
     if (!options.gate.empty()) module.pins.push_back({"Gate", "gate:" + options.gate, {}});
     for (const std::string& text : options.changes) {
-        const size_t colon = text.find(':');
-        double seconds = -1;
-        const char* end = text.data() + (colon == std::string::npos ? 0 : colon);
-        const auto parsed = std::from_chars(text.data(), end, seconds);
-        if (colon == std::string::npos || parsed.ec != std::errc() || parsed.ptr != end || !(seconds >= 0) ||
-            !(seconds <= kLongestSeconds))
-            throw CommandError("bad pin change \"" + text + "\" (want SECONDS:NAME=VALUE, SECONDS from 0 to 1e7)");
-        const PinSetting setting = splitSetting(text.substr(colon + 1));
+        std::string after;
+        const double seconds = changeTime(text, after);
+        const PinSetting setting = splitSetting(after);
         module.changes.push_back({seconds, setting.pin, setting.value, {}});
     }
     patch.modules.push_back(module);

@@ -54,9 +54,9 @@ const char kNoInput[] = " < NUL";
 const char kNoInput[] = " < /dev/null";
 #endif
 
-Result run(const std::string& arguments)
+// A command line through the shell, its output and standard error together.
+Result runCommand(const std::string& command)
 {
-    const std::string command = kModhost + " " + arguments + " 2>&1" + kNoInput;
     Result result{-1, {}};
 #if defined(_WIN32)
     FILE* pipe = _popen(command.c_str(), "r");
@@ -75,28 +75,17 @@ Result run(const std::string& arguments)
     return result;
 }
 
+Result run(const std::string& arguments) { return runCommand(kModhost + " " + arguments + " 2>&1"); }
+
 // The tool run from another folder, for commands whose files land where they run.
 Result runIn(const std::filesystem::path& folder, const std::string& arguments)
 {
     const std::string tool = (std::filesystem::current_path() / kModhost).string();
 #if defined(_WIN32)
-    const std::string command = "cd /d " + folder.string() + " && " + tool + " " + arguments + " 2>&1";
-    FILE* pipe = _popen(command.c_str(), "r");
+    return runCommand("cd /d " + folder.string() + " && " + tool + " " + arguments + " 2>&1");
 #else
-    const std::string command = "cd '" + folder.string() + "' && '" + tool + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
+    return runCommand("cd '" + folder.string() + "' && '" + tool + "' " + arguments + " 2>&1");
 #endif
-    Result result{-1, {}};
-    if (!pipe) return result;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-#if defined(_WIN32)
-    result.exit_code = _pclose(pipe);
-#else
-    const int status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    return result;
 }
 
 class ModhostCli : public ::testing::Test {

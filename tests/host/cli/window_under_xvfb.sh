@@ -49,11 +49,9 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s display.txt ] && break; sleep 0.1; done
-[ -s display.txt ] || fail "Xvfb gave no display"
-export DISPLAY=":$(head -n1 display.txt)"
+# shellcheck source=../../support/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/xvfb.sh"
+start_xvfb
 
 if [ "$wine" = 1 ]; then
   run_wineserver -k
