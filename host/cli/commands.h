@@ -16,6 +16,7 @@ void addInfoCommand(CLI::App& app);
 void addRenderCommand(CLI::App& app);
 void addResponseCommand(CLI::App& app);
 void addEditCommand(CLI::App& app);
+void addValidateCommand(CLI::App& app);
 
 // Thrown by a command for a failure the user should read; main prints it and exits 1.
 struct CommandError : std::runtime_error {

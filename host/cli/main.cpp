@@ -11,6 +11,7 @@ int main(int argc, char** argv)
     modhost::cli::addRenderCommand(app);
     modhost::cli::addResponseCommand(app);
     modhost::cli::addEditCommand(app);
+    modhost::cli::addValidateCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
