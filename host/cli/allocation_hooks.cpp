@@ -34,7 +34,11 @@ struct Unavailable {
 
 #if defined(MODHOST_SANITIZER_ALLOCATOR)
 
-#include <sanitizer/allocator_interface.h>
+#include <cstddef>
+
+// The sanitizer runtime's hook interface (GCC ships the runtime without its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
 
 namespace {
 

@@ -69,7 +69,8 @@ int32_t wildCoordinate(Random& random, int32_t side)
 {
     const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -100000, -1, 0, 1, INT32_MAX - 1, INT32_MAX};
     if (random.chance(8)) return random.pick(extremes);
-    if (random.chance(6)) return side + random.below(20) - 10;
+    if (random.chance(6))
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{side} + random.below(20) - 10, INT32_MIN, INT32_MAX));
     return side > 0 ? random.below(side) : random.below(64);
 }
 

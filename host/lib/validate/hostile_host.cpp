@@ -163,16 +163,22 @@ void dispatcherAbuse(CheckContext& context)
         }
     }
 
-    // Entries called with no object, and a process call of an object never opened.
-    auto object = newRaw(context);
-    object->pin_count = object->declaredSlots();
-    object->prepare(64);
-    SeEvent event = statusEvent(0, 0, PinStreaming);
-    object->eventWithoutObject(&event);
-    object->eventWithoutObject(nullptr);
-    object->event(nullptr);
-    object->processWithoutObject(0, 64);
-    object->process(0, 64);
+    // Entries called with no object, before open and after; and a process call of an
+    // object never opened.
+    for (bool opened : {false, true}) {
+        auto object = newRaw(context);
+        object->pin_count = object->declaredSlots();
+        object->prepare(64);
+        object->process(0, 64);
+        if (opened) object->dispatch(openOpcode(*object));
+        SeEvent event = statusEvent(0, 0, PinStreaming);
+        object->eventWithoutObject(&event);
+        object->eventWithoutObject(nullptr);
+        object->event(nullptr);
+        object->processWithoutObject(0, 64);
+        runBlocks(*object, random, 1);
+        object->processWithoutObject(0, 64);
+    }
     context.note("unknown opcodes, rates, block sizes, opens and entries without an object, before and after open");
 }
 

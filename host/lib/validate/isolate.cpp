@@ -21,12 +21,12 @@
 namespace modhost::validate {
 namespace {
 
-CheckResult crashed(const Check& check, std::string what, const Options& options)
+CheckResult crashed(const Check& check, std::string what, const Options&)
 {
     CheckResult result;
     result.name = check.name;
     result.outcome = Outcome::Failed;
-    result.failures.push_back(std::move(what) + "; repeat it with: " + repeatCommand(options, check.name));
+    result.failures.push_back(std::move(what));
     return result;
 }
 
