@@ -7,7 +7,8 @@ native=(build-essential cmake ninja-build pkg-config
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         libsndfile1-dev libcli11-dev nlohmann-json3-dev
         libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation libstb-dev
-        g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686)
+        g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+        clang-14 libclang-rt-14-dev valgrind)
 wine=(wine wine32:i386)
 
 missing=()

@@ -1,10 +1,14 @@
 // Counts the allocations a plug-in makes inside its process calls, for `modhost
 // validate`: the program's own allocator entry points see every allocation in the
 // process and count those made while a plug-in's real-time call runs (the host library
-// marks those calls). Natively the entry points are interposed here and forward to the
-// C library's; under the sanitizers, whose allocator owns the entry points, its hooks
-// report each allocation instead. On Windows a plug-in DLL allocates through the C
-// runtime it imports itself, which a host cannot interpose.
+// marks those calls). Natively the C entry points and operator new are interposed here
+// and forward to the C library's allocator; under the sanitizers, whose allocator owns
+// the entry points, its hooks report each allocation instead. On Windows a plug-in DLL
+// allocates through the C runtime it imports itself, which a host cannot interpose.
+//
+// Under valgrind, which replaces a program's own allocator too, run with
+// --soname-synonyms=somalloc=nouserintercepts: valgrind then replaces the C library's
+// allocator, to which these entry points forward, and the counting stays.
 #include "modhost/process_watch.h"
 
 #if defined(_WIN32)
@@ -64,7 +68,9 @@ struct Hooks {
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -208,6 +214,46 @@ void* valloc(size_t size)
 }
 
 }  // extern "C"
+
+// operator new and delete on the entry points above, so that what C++ allocates is
+// counted whichever allocator the process runs on.
+void* operator new(size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](size_t size) { return ::operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    void* p = nullptr;
+    if (posix_memalign(&p, std::max(static_cast<size_t>(alignment), sizeof(void*)), size ? size : 1) != 0) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    void* p = nullptr;
+    return posix_memalign(&p, std::max(static_cast<size_t>(alignment), sizeof(void*)), size ? size : 1) == 0 ? p : nullptr;
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
+{
+    return ::operator new(size, alignment, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 #endif
 #endif

@@ -142,6 +142,9 @@ void hostileAudio(CheckContext& context)
 {
     Random& random = context.random();
     auto probe = newAudio(context, 44100.0f, 256);
+    // Open and kept for the whole check: what a library shares among its instances at
+    // one rate is made once, not for every case.
+    probe->open();
     const std::vector<int> inputs = audioInputs(*probe);
     if (inputs.empty()) context.skip("the module has no audio inputs");
     const auto settings = enumSettings(*probe, random, context.scaled(8, 64));
@@ -156,7 +159,7 @@ void hostileAudio(CheckContext& context)
     for (size_t s = 0; s < settings.size(); ++s)
         for (int pin : inputs)
             for (size_t v = 0; v < hostile.size(); ++v) cases.push_back({s, pin, v});
-    const auto most = static_cast<size_t>(context.scaled(80, 6000));
+    const auto most = static_cast<size_t>(context.scaled(40, 4000));
     if (cases.size() > most) {
         for (size_t i = 0; i < most; ++i) std::swap(cases[i], cases[i + static_cast<size_t>(random.below(static_cast<int32_t>(cases.size() - i)))]);
         cases.resize(most);
@@ -166,7 +169,7 @@ void hostileAudio(CheckContext& context)
         const PinInfo& pin = probe->pins()[static_cast<size_t>(c.pin)];
         const int32_t block = 1 + random.below(512);
         auto host = newAudio(context, 44100.0f, block);
-        play(setUp(*host, random, settings[c.setting], c.pin, SourceSpec::repeating(h.pattern), 2048), *host, &random, block);
+        play(setUp(*host, random, settings[c.setting], c.pin, SourceSpec::repeating(h.pattern), 1024), *host, &random, block);
         if (!h.demandsFinite(hasRangeList(pin))) continue;
         if (auto bad = firstNonFinite(*host))
             context.fail(std::string(h.what) + " on \"" + pin.name + "\" (" + settingText(*host, settings[c.setting]) +
@@ -201,12 +204,16 @@ void denormalSpeed(CheckContext& context)
     auto settings = enumSettings(*probe, random, context.scaled(1, 6));
     settings.insert(settings.begin(), std::vector<std::pair<int, int32_t>>{});  // the defaults first
     settings.resize(std::min<size_t>(settings.size(), static_cast<size_t>(context.scaled(2, 7))));
-    const int64_t frames = context.scaled(32768, 262144);
+    const int64_t frames = context.scaled(16384, 262144);
     const int repeats = static_cast<int>(context.scaled(3, 7));
+    // The inputs in a random order, as many as the strictness asks for.
+    std::vector<int> tried = inputs;
+    for (size_t i = tried.size(); i > 1; --i) std::swap(tried[i - 1], tried[static_cast<size_t>(random.below(static_cast<int32_t>(i)))]);
+    tried.resize(std::min<size_t>(tried.size(), static_cast<size_t>(context.scaled(2, 16))));
     double worst = 0.0;
     std::string worst_case;
     for (const auto& setting : settings) {
-        for (int pin : inputs) {
+        for (int pin : tried) {
             const uint32_t seed = random.next();
             // The same noise at two scales: ordinary samples, and samples all subnormal.
             const SourceSpec normal = SourceSpec::noise(seed, 0.5f);

@@ -86,11 +86,21 @@ CheckResult runIsolated(const Check& check, const Subject&, const Options& optio
                std::to_string(options.seed) + " --strictness " + std::to_string(options.strictness) + " --timeout " +
                std::to_string(options.timeout_seconds) + " --report " + quoteArgument(report);
 
+    // The child's report is its file; its lines would repeat the parent's. What it says
+    // on its error stream (a crash, an overrun) still shows.
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE nowhere = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = nowhere;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
     std::string line = command;
-    if (!CreateProcessA(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    const bool started = CreateProcessA(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
+    if (!started)
         return crashed(check, "could not start a process for the check (error " + std::to_string(GetLastError()) + ")",
                        options);
     // A little longer than the child's own watchdog, which names the check itself.
@@ -107,7 +117,7 @@ CheckResult runIsolated(const Check& check, const Subject&, const Options& optio
     DeleteFileA(report.c_str());
     if (!overran && resultFromReport(text, check.name, result)) return result;
     char what[96];
-    if (overran)
+    if (overran || code == static_cast<DWORD>(kOverrunExitCode))
         std::snprintf(what, sizeof what, "did not finish within %g s", options.timeout_seconds);
     else
         std::snprintf(what, sizeof what, "crashed: its process ended with code 0x%08lx and no result",
@@ -171,7 +181,7 @@ CheckResult runIsolated(const Check& check, const Subject& subject, const Option
     CheckResult result;
     if (!overran && WIFEXITED(status) && WEXITSTATUS(status) == 0 && resultFromJson(text, result)) return result;
     char what[128];
-    if (overran)
+    if (overran || (WIFEXITED(status) && WEXITSTATUS(status) == kOverrunExitCode))
         std::snprintf(what, sizeof what, "did not finish within %g s", options.timeout_seconds);
     else if (WIFSIGNALED(status))
         std::snprintf(what, sizeof what, "crashed: signal %d (%s)", WTERMSIG(status), strsignal(WTERMSIG(status)));

@@ -159,11 +159,18 @@ void independentInstances(CheckContext& context)
     std::vector<Configuration> configurations;
     const int64_t count = context.scaled(3, 10);
     auto probe = newAudio(context, 44100.0f, 64);
+    // Each at a rate of its own for as long as the rates last: what one instance keeps of
+    // its rate must not reach another.
+    std::vector<float> unused(std::begin(rates), std::end(rates));
     for (int64_t i = 0; i < count; ++i) {
+        if (unused.empty()) unused.assign(std::begin(rates), std::end(rates));
+        const size_t k = static_cast<size_t>(random.below(static_cast<int32_t>(unused.size())));
+        const float rate = unused[k];
+        unused.erase(unused.begin() + static_cast<std::ptrdiff_t>(k));
         ScenarioShape shape;
         shape.frames = context.scaled(2048, 16384);
         shape.changes = 6;
-        configurations.push_back({random.pick(rates), 1 + random.below(700), randomScenario(*probe, random, shape)});
+        configurations.push_back({rate, 1 + random.below(700), randomScenario(*probe, random, shape)});
     }
     probe.reset();
 

@@ -86,7 +86,7 @@ CheckResult runHere(const Check& check, const Subject& subject, const Options& o
             std::fprintf(stderr, "modhost validate: check %s did not finish within %g s; repeat it with: %s\n",
                          check.name, options.timeout_seconds, repeatCommand(options, check.name).c_str());
             std::fflush(stderr);
-            std::_Exit(3);
+            std::_Exit(kOverrunExitCode);
         }
     });
 

@@ -145,18 +145,29 @@ bool hasRangeList(const PinInfo& pin)
 
 float wildFloat(Random& random, bool finite)
 {
+    if (finite) {
+        // Finite and moderate: nothing a module's own arithmetic could overflow with.
+        const float kinds[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e6f, -1e6f, FLT_MIN, -FLT_MIN, fromBits(1), fromBits(0x807FFFFF),
+                               0.5f, 1e-30f, 16777.217f, 1e-7f};
+        switch (random.below(4)) {
+        case 0: return random.pick(kinds);
+        case 1: return static_cast<float>(random.unit() * 2.0 - 1.0);
+        case 2: return fromBits(random.next() & 0x807FFFFFu);  // subnormal, either sign
+        default: {
+            float value;
+            do value = fromBits(random.next());
+            while (!(std::fabs(value) <= 1e6f));
+            return value;
+        }
+        }
+    }
     const float kinds[] = {0.0f, -0.0f, 1.0f, -1.0f, FLT_MAX, -FLT_MAX, FLT_MIN, -FLT_MIN, 1e30f, -1e30f,
                            fromBits(1), fromBits(0x807FFFFF), 0.5f, 1e-30f, 16777217.0f, 1e-7f};
-    switch (random.below(finite ? 4 : 6)) {
+    switch (random.below(6)) {
     case 0: return random.pick(kinds);
     case 1: return static_cast<float>(random.unit() * 2.0 - 1.0);
-    case 2: return fromBits(random.next() & 0x807FFFFFu);  // subnormal, either sign
-    case 3: {
-        float value;
-        do value = fromBits(random.next());
-        while (finite && !std::isfinite(value));
-        return value;
-    }
+    case 2: return fromBits(random.next() & 0x807FFFFFu);
+    case 3: return fromBits(random.next());
     case 4: {
         const float wild[] = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),

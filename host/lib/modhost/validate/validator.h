@@ -44,8 +44,10 @@ bool readSubject(const std::string& path, Subject& subject, std::string* error);
 // Runs the chosen checks; `progress` hears each result as it comes.
 Report validate(const Options& options, const std::function<void(const CheckResult&)>& progress = {});
 
-// One check in this process, its exceptions caught; ends the program if the check
-// overruns the timeout, for no unbounded loop may hold the host.
+// One check in this process, its exceptions caught; ends the program with
+// kOverrunExitCode if the check overruns the timeout, for no unbounded loop may hold
+// the host.
+inline constexpr int kOverrunExitCode = 3;
 CheckResult runHere(const Check& check, const Subject& subject, const Options& options);
 // One check in a process of its own: a crash or an overrun is reported by name.
 CheckResult runIsolated(const Check& check, const Subject& subject, const Options& options);

@@ -30,7 +30,7 @@ bool hasRangeList(const PinInfo& pin);
 // A value the pin's list (or, without one, its type's usual range) offers.
 PinValue listValue(const PinInfo& pin, Random& random);
 // Anything the pin's type can hold: any 16-bit item, any 32-bit integer, any float
-// (with `finite`, no NaN or infinity), any text (wildText).
+// (with `finite`, none beyond ±1e6 and no NaN or infinity), any text (wildText).
 PinValue wildValue(const PinInfo& pin, Random& random, bool finite);
 float wildFloat(Random& random, bool finite);
 // Empty, huge, binary, lengths at the edges of fixed buffers, numbers with and without
