@@ -107,11 +107,11 @@ private:
 // The status-line digit boxes that a press can take hold of.
 inline PixelRect stageDigitBox(int32_t height_px)
 {
-    return {kStageDigitLeft, truncToInt(double{height_px} - kDigitBoxHeight), kStageDigitRight, height_px};
+    return {kStageDigitLeft, truncToInt(static_cast<double>(height_px) - kDigitBoxHeight), kStageDigitRight, height_px};
 }
 inline PixelRect sustainDigitBox(int32_t height_px)
 {
-    return {kStageDigitLeft + kSustainDigitShift, truncToInt(double{height_px} - kDigitBoxHeight),
+    return {kStageDigitLeft + kSustainDigitShift, truncToInt(static_cast<double>(height_px) - kDigitBoxHeight),
             kStageDigitRight + kSustainDigitShift, height_px};
 }
 

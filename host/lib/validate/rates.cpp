@@ -1,8 +1,11 @@
-// Sample rates from 1 kHz to 768 kHz and block sizes from 1 to 16384, with process
-// calls of changing length and stretches split by events: the output stays finite,
+// Sample rates from 1 kHz to 768 kHz, also changing while the module runs, and block
+// sizes from 1 to 16384, with process calls of changing length and stretches split by
+// events: the output stays finite,
 // and a deterministic module's output does not depend on how the host splits the run.
 #include <algorithm>
 
+#include "modhost/legacy_instance.h"
+#include "modhost/module_instance.h"
 #include "modhost/validate/checks.h"
 #include "modhost/validate/workload.h"
 
@@ -39,7 +42,35 @@ void ratesAndBlocks(CheckContext& context)
         if (host->sampleRate() != rate || host->blockSize() != block)
             context.fail(where(rate, block) + ": the host could not run at that rate and size");
     }
-    context.note(std::to_string(cases.size()) + " rate and block pairs");
+
+    // A host whose rate changes while the module runs, as when the user picks another
+    // audio device: now and then, never so often that a filter's own settling is all
+    // that is heard (a high-Q filter switched between designs every few calls may grow
+    // without bound, as under its fastest modulation).
+    const float all_rates[] = {1000.0f, 8000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 768000.0f};
+    const int64_t changing = context.scaled(2, 12);
+    for (int64_t n = 0; n < changing; ++n) {
+        const int32_t block = random.pick(kBlocks);
+        auto host = newAudio(context, random.pick(all_rates), block);
+        ScenarioShape shape;
+        shape.frames = 16384;
+        shape.changes = 6;
+        const Scenario scenario = randomScenario(*host, random, shape);
+        Player player(scenario, *host, &random, block);
+        std::string rates_told;
+        for (int calls = 0; player.step(); ++calls) {
+            if (calls % 60 != 59) continue;
+            const float rate = random.pick(all_rates);
+            if (auto* module = dynamic_cast<ModuleInstance*>(host.get())) module->dispatch(AudioSetSampleRate, 0, 0, nullptr, rate);
+            if (auto* legacy = dynamic_cast<LegacyInstance*>(host.get())) legacy->dispatch(LegacySetSampleRate, 0, 0, nullptr, rate);
+            if (rates_told.size() < 60) rates_told += " " + floatText(rate);
+        }
+        if (auto bad = firstNonFinite(*host))
+            context.fail("block " + std::to_string(block) + ", the rate changing while it runs (" + rates_told +
+                         " ...): output not finite at frame " + std::to_string(bad->second));
+    }
+    context.note(std::to_string(cases.size()) + " rate and block pairs, " + std::to_string(changing) +
+                 " runs with the rate changing every few calls");
 }
 
 void splitInvariance(CheckContext& context)
