@@ -202,9 +202,9 @@ void eventAbuse(CheckContext& context)
             const int32_t types[] = {SeEventPinStatus, SeEventPinStatus, SeEventData, 1, 4, 5, 20, 22, -1, INT32_MAX};
             event.type = random.pick(types);
             event.value = random.chance(2) ? random.below(4) : static_cast<int32_t>(random.next());
-            // A Float pin's value travels as its bits; never NaN here, so the output may be judged.
-            float finite = wildFloat(random, true);
-            std::memcpy(&event.second_value, &finite, sizeof finite);
+            // The older generation's value: any bits, half of the time those of a float.
+            const float real = wildFloat(random, false);
+            std::memcpy(&event.second_value, &real, sizeof real);
             if (random.chance(2)) event.second_value = static_cast<int32_t>(random.next());
             const int32_t pins[] = {-1, INT32_MIN, INT32_MAX, slots, slots + 1, 1000000};
             event.pointer = reinterpret_cast<void*>(static_cast<intptr_t>(
