@@ -6,9 +6,8 @@
 #include <cstring>
 #include <set>
 
-#include "modhost/legacy_instance.h"
-#include "modhost/module_instance.h"
 #include "modhost/validate/checks.h"
+#include "modhost/validate/raw_object.h"
 #include "modhost/validate/workload.h"
 
 namespace modhost::validate {
@@ -77,8 +76,7 @@ void checkPin(CheckContext& context, const PinInfo& pin, size_t count)
     if (pin.flags & ~known_flags) context.fail(label + ": unknown flag bits " + std::to_string(pin.flags & ~known_flags));
     if ((pin.flags & PinFlagRepeatLast) && static_cast<size_t>(pin.declared) + 1 != count)
         context.fail(label + ": repeats as the last pin but is not the last");
-    if (pin.data_type == PinAudio && pin.direction == PinOutput && pin.has_default && pin.slot < 0)
-        context.fail(label + ": an audio output the audio object holds no slot for");
+    if (pin.data_type == PinAudio && pin.slot < 0) context.fail(label + ": an audio pin the audio object holds no slot for");
 
     if (pin.has_default) {
         std::string why;
@@ -179,7 +177,21 @@ void pinTable(CheckContext& context)
 
     const PluginLibrary& library = context.library();
     std::string error;
-    if (library.kind() == PluginKind::Module) {
+    auto object = RawObject::create(library, &error);
+    if (!object) context.abort(error);
+    auto ask = [&](int32_t opcode, int32_t index, int32_t value, void* pointer) {
+        return object->dispatch(opcode, index, value, pointer);
+    };
+    const bool legacy = library.kind() == PluginKind::Legacy;
+    const int32_t pin_opcode = legacy ? int32_t{LegacyPinProperties} : int32_t{AudioPinProperties};
+    checkAnswers(context, ask, pin_opcode, object->pins());
+    if (legacy) {
+        LegacyModuleProperties properties{};
+        std::string name;
+        if (!ask(LegacyGetModuleProperties, 0, 0, &properties) || !readableText(properties.name, name) || name.empty())
+            context.fail("the module gives no name (dispatcher opcode 9)");
+        ask(LegacyGetModuleProperties, 0, 0, nullptr);
+    } else {
         ModuleProperties properties;
         for (int32_t index : {0, 1, -1}) {
             std::memset(&properties, 0, sizeof properties);
@@ -197,43 +209,18 @@ void pinTable(CheckContext& context)
         if (!readableText(properties.identifier, identifier) || identifier.empty() || !controlFree(identifier, false))
             context.fail("the module's identifier is missing or no text");
         if (properties.about && !readableText(properties.about, about)) context.fail("the about text is not ended");
-
-        auto audio = ModuleInstance::create(library, &error);
-        if (!audio) context.abort(error);
-        checkAnswers(context, [&](int32_t op, int32_t i, int32_t v, void* p) { return audio->dispatch(op, i, v, p); },
-                     AudioPinProperties, audio->pins());
-    } else {
-        auto audio = LegacyInstance::create(library, &error);
-        if (!audio) context.abort(error);
-        LegacyModuleProperties properties{};
-        std::string name;
-        if (!audio->dispatch(LegacyGetModuleProperties, 0, 0, &properties) || !readableText(properties.name, name) ||
-            name.empty())
-            context.fail("the module gives no name (dispatcher opcode 9)");
-        audio->dispatch(LegacyGetModuleProperties, 0, 0, nullptr);
-        checkAnswers(context, [&](int32_t op, int32_t i, int32_t v, void* p) { return audio->dispatch(op, i, v, p); },
-                     LegacyPinProperties, audio->pins());
     }
 
     // The texts of a description are the library's: they still read the same once the
     // object that gave them is gone.
     std::vector<std::pair<const char*, std::string>> texts;
-    {
-        auto audio = createAudioHost(library, &error);
-        if (!audio) context.abort(error);
-        auto* driven = static_cast<DrivenModule*>(audio.get());
-        const auto opcode = library.kind() == PluginKind::Module ? int32_t{AudioPinProperties} : int32_t{LegacyPinProperties};
-        for (const PinInfo& pin : audio->pins()) {
-            PinProperties properties{};
-            auto* module = dynamic_cast<ModuleInstance*>(driven);
-            auto* legacy = dynamic_cast<LegacyInstance*>(driven);
-            const se_answer answer = module ? module->dispatch(opcode, pin.declared, 0, &properties)
-                                            : legacy->dispatch(opcode, pin.declared, 0, &properties);
-            if (!answer) continue;
-            for (const char* text : {properties.name, properties.default_value, properties.list})
-                if (text) texts.emplace_back(text, text);
-        }
+    for (const PinInfo& pin : subject.pins) {
+        PinProperties properties{};
+        if (!ask(pin_opcode, pin.declared, 0, &properties)) continue;
+        for (const char* text : {properties.name, properties.default_value, properties.list})
+            if (text) texts.emplace_back(text, text);
     }
+    object.reset();
     for (const auto& [address, copy] : texts) {
         std::string now;
         if (!readableText(address, now) || now != copy) {
