@@ -70,7 +70,7 @@ void ratesAndBlocks(CheckContext& context)
                          " ...): output not finite at frame " + std::to_string(bad->second));
     }
     context.note(std::to_string(cases.size()) + " rate and block pairs, " + std::to_string(changing) +
-                 " runs with the rate changing every few calls");
+                 " runs with the rate changing now and then");
 }
 
 void splitInvariance(CheckContext& context)
