@@ -96,7 +96,7 @@ std::vector<std::vector<std::pair<int, int32_t>>> enumSettings(const AudioHost& 
 // value of their lists, the first audio input streaming noise unless it is the pin under
 // test, the other inputs at their defaults.
 Scenario setUp(const AudioHost& host, Random& random, const std::vector<std::pair<int, int32_t>>& setting, int tested,
-               const SourceSpec& on_tested, int64_t frames)
+               const SourcePlan& on_tested, int64_t frames)
 {
     Scenario scenario;
     scenario.frames = frames;
@@ -122,9 +122,9 @@ Scenario setUp(const AudioHost& host, Random& random, const std::vector<std::pai
         if (inputs[i] == tested)
             action.source = on_tested;
         else if (i == 0)
-            action.source = SourceSpec::noise(random.next(), 1.0f);
+            action.source = SourcePlan::noise(random.next(), 1.0f);
         else
-            action.source = SourceSpec::constant(host.pinValue(inputs[i]).real);
+            action.source = SourcePlan::constant(host.pinValue(inputs[i]).real);
         scenario.add(std::move(action));
     }
     return scenario;
@@ -169,7 +169,7 @@ void hostileAudio(CheckContext& context)
         const PinInfo& pin = probe->pins()[static_cast<size_t>(c.pin)];
         const int32_t block = 1 + random.below(512);
         auto host = newAudio(context, 44100.0f, block);
-        play(setUp(*host, random, settings[c.setting], c.pin, SourceSpec::repeating(h.pattern), 1024), *host, &random, block);
+        play(setUp(*host, random, settings[c.setting], c.pin, SourcePlan::repeating(h.pattern), 1024), *host, &random, block);
         if (!h.demandsFinite(hasRangeList(pin))) continue;
         if (auto bad = firstNonFinite(*host))
             context.fail(std::string(h.what) + " on \"" + pin.name + "\" (" + settingText(*host, settings[c.setting]) +
@@ -216,8 +216,8 @@ void denormalSpeed(CheckContext& context)
         for (int pin : tried) {
             const uint32_t seed = random.next();
             // The same noise at two scales: ordinary samples, and samples all subnormal.
-            const SourceSpec normal = SourceSpec::noise(seed, 0.5f);
-            const SourceSpec subnormal = SourceSpec::noise(seed, 1e-39f);
+            const SourcePlan normal = SourcePlan::noise(seed, 0.5f);
+            const SourcePlan subnormal = SourcePlan::noise(seed, 1e-39f);
             Random same(seed);
             const Scenario with_normal = setUp(*probe, same, setting, pin, normal, frames);
             Random same_again(seed);

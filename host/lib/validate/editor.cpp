@@ -238,7 +238,7 @@ void editorGestures(CheckContext& context)
         pair.audio->clearOutputs();
         const std::vector<int> inputs = audioInputs(*pair.audio);
         if (!inputs.empty()) {
-            SourceSpec gate = randomEdges(random, 44100, {0.0f, 1.0f}, 4);
+            SourcePlan gate = randomEdges(random, 44100, {0.0f, 1.0f}, 4);
             pair.audio->setSource(inputs[0], makeSource(gate));
         }
         pair.audio->run(44100);
@@ -286,7 +286,7 @@ void editorRestore(CheckContext& context)
         // Both audio modules, the edited one and the restored one, play the same gate alike.
         const std::vector<int> inputs = audioInputs(*saved.audio);
         if (!inputs.empty()) {
-            const SourceSpec gate = randomEdges(random, 22050, {0.0f, 1.0f, 0.5f}, 6);
+            const SourcePlan gate = randomEdges(random, 22050, {0.0f, 1.0f, 0.5f}, 6);
             saved.audio->setSource(inputs[0], makeSource(gate));
             restored.audio->setSource(inputs[0], makeSource(gate));
         }

@@ -36,8 +36,8 @@ void eventStorm(CheckContext& context)
                 action.frame = random.between(0, shape.frames - 1);
                 action.pin = random.pick(inputs);
                 action.is_source = true;
-                action.source = SourceSpec::constant(wildFloat(random, false));
-                if (random.chance(3)) action.source = SourceSpec::noise(random.next(), wildFloat(random, false));
+                action.source = SourcePlan::constant(wildFloat(random, false));
+                if (random.chance(3)) action.source = SourcePlan::noise(random.next(), wildFloat(random, false));
                 scenario.add(std::move(action));
             }
         }

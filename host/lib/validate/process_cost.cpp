@@ -42,7 +42,7 @@ Scenario busyScenario(const AudioHost& host, Random& random, int64_t frames, int
         Action noise;
         noise.pin = inputs[0];
         noise.is_source = true;
-        noise.source = SourceSpec::noise(random.next(), 1.0f);
+        noise.source = SourcePlan::noise(random.next(), 1.0f);
         scenario.actions.erase(std::remove_if(scenario.actions.begin(), scenario.actions.end(),
                                               [&](const Action& a) { return a.is_source && a.pin == inputs[0]; }),
                                scenario.actions.end());

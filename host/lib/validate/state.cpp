@@ -26,7 +26,7 @@ void stateRoundTrip(CheckContext& context)
             Action silent;
             silent.pin = pin;
             silent.is_source = true;
-            silent.source = SourceSpec::constant(edited->pinValue(pin).real);
+            silent.source = SourcePlan::constant(edited->pinValue(pin).real);
             history.add(std::move(silent));
         }
         std::vector<PinValue> texts(edited->pins().size());

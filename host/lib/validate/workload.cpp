@@ -291,49 +291,49 @@ PinValue wildValue(const PinInfo& pin, Random& random, bool finite)
     return value;
 }
 
-SourceSpec SourceSpec::constant(float value)
+SourcePlan SourcePlan::constant(float value)
 {
-    SourceSpec spec;
-    spec.value = value;
-    return spec;
+    SourcePlan plan;
+    plan.value = value;
+    return plan;
 }
 
-SourceSpec SourceSpec::noise(uint32_t seed, float amplitude)
+SourcePlan SourcePlan::noise(uint32_t seed, float amplitude)
 {
-    SourceSpec spec;
-    spec.kind = Noise;
-    spec.seed = seed;
-    spec.amplitude = amplitude;
-    return spec;
+    SourcePlan plan;
+    plan.kind = Noise;
+    plan.seed = seed;
+    plan.amplitude = amplitude;
+    return plan;
 }
 
-SourceSpec SourceSpec::repeating(std::vector<float> samples)
+SourcePlan SourcePlan::repeating(std::vector<float> samples)
 {
-    SourceSpec spec;
-    spec.kind = Pattern;
-    spec.pattern = std::move(samples);
-    return spec;
+    SourcePlan plan;
+    plan.kind = Pattern;
+    plan.pattern = std::move(samples);
+    return plan;
 }
 
-std::unique_ptr<Source> makeSource(const SourceSpec& spec)
+std::unique_ptr<Source> makeSource(const SourcePlan& plan)
 {
-    switch (spec.kind) {
-    case SourceSpec::Edges: return makeEdges(spec.value, spec.edges);
-    case SourceSpec::Noise: return makeNoise(spec.seed, spec.amplitude);
-    case SourceSpec::Pattern: return std::make_unique<Pattern>(spec.pattern);
-    default: return makeConstant(spec.value);
+    switch (plan.kind) {
+    case SourcePlan::Edges: return makeEdges(plan.value, plan.edges);
+    case SourcePlan::Noise: return makeNoise(plan.seed, plan.amplitude);
+    case SourcePlan::Pattern: return std::make_unique<Pattern>(plan.pattern);
+    default: return makeConstant(plan.value);
     }
 }
 
-SourceSpec randomEdges(Random& random, int64_t frames, const std::vector<float>& levels, int count)
+SourcePlan randomEdges(Random& random, int64_t frames, const std::vector<float>& levels, int count)
 {
-    SourceSpec spec;
-    spec.kind = SourceSpec::Edges;
-    spec.value = levels.empty() ? 0.0f : random.pick(levels);
+    SourcePlan plan;
+    plan.kind = SourcePlan::Edges;
+    plan.value = levels.empty() ? 0.0f : random.pick(levels);
     for (int i = 0; i < count; ++i)
-        spec.edges.emplace_back(random.between(1, std::max<int64_t>(frames - 1, 1)), levels.empty() ? 0.0f : random.pick(levels));
-    std::sort(spec.edges.begin(), spec.edges.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return spec;
+        plan.edges.emplace_back(random.between(1, std::max<int64_t>(frames - 1, 1)), levels.empty() ? 0.0f : random.pick(levels));
+    std::sort(plan.edges.begin(), plan.edges.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return plan;
 }
 
 void Scenario::add(Action action)
@@ -350,15 +350,15 @@ Scenario randomScenario(const AudioHost& host, Random& random, const ScenarioSha
     const std::vector<int> inputs = audioInputs(host);
     const std::vector<float> gate_levels{0.0f, 1.0f, 0.5f, -1.0f, 0.0f};
     auto firstSource = [&](bool streaming) {
-        SourceSpec spec;
+        SourcePlan plan;
         if (streaming && random.chance(2)) {
-            spec.kind = SourceSpec::Noise;
-            spec.seed = random.next();
-            spec.amplitude = 1.0f;
+            plan.kind = SourcePlan::Noise;
+            plan.seed = random.next();
+            plan.amplitude = 1.0f;
         } else {
-            spec = randomEdges(random, shape.frames, gate_levels, 1 + random.below(8));
+            plan = randomEdges(random, shape.frames, gate_levels, 1 + random.below(8));
         }
-        return spec;
+        return plan;
     };
     for (size_t i = 0; i < inputs.size(); ++i) {
         const PinInfo& pin = host.pins()[static_cast<size_t>(inputs[i])];
@@ -370,7 +370,7 @@ Scenario randomScenario(const AudioHost& host, Random& random, const ScenarioSha
         } else {
             const float rest = host.pinValue(pin.declared).real;
             action.source = random.chance(3) ? randomEdges(random, shape.frames, {rest, 0.0f}, 1 + random.below(3))
-                                             : SourceSpec::constant(rest);
+                                             : SourcePlan::constant(rest);
         }
         scenario.add(std::move(action));
     }

@@ -40,7 +40,7 @@ std::string wildText(Random& random, size_t longest, bool finite);
 
 // A source that replays identically: a constant, timed edges, seeded noise, a
 // repeating pattern of samples.
-struct SourceSpec {
+struct SourcePlan {
     enum Kind { Constant, Edges, Noise, Pattern } kind = Constant;
     float value = 0.0f;                            // Constant; Edges before the first
     std::vector<std::pair<int64_t, float>> edges;  // Edges
@@ -48,12 +48,12 @@ struct SourceSpec {
     float amplitude = 1.0f;                        // Noise
     std::vector<float> pattern;                    // Pattern, repeated
 
-    static SourceSpec constant(float value);
-    static SourceSpec noise(uint32_t seed, float amplitude);
-    static SourceSpec repeating(std::vector<float> samples);
+    static SourcePlan constant(float value);
+    static SourcePlan noise(uint32_t seed, float amplitude);
+    static SourcePlan repeating(std::vector<float> samples);
 };
-std::unique_ptr<Source> makeSource(const SourceSpec& spec);
-SourceSpec randomEdges(Random& random, int64_t frames, const std::vector<float>& levels, int count);
+std::unique_ptr<Source> makeSource(const SourcePlan& plan);
+SourcePlan randomEdges(Random& random, int64_t frames, const std::vector<float>& levels, int count);
 
 // Timed host actions: a pin value set, or a source put on an audio input.
 struct Action {
@@ -61,7 +61,7 @@ struct Action {
     int pin = 0;
     bool is_source = false;
     PinValue value;
-    SourceSpec source;
+    SourcePlan source;
 };
 struct Scenario {
     int64_t frames = 0;
