@@ -11,7 +11,8 @@ native=(build-essential cmake ninja-build pkg-config
         # The main job's pictures: gnuplot is long kept, draws PNG through cairo without a
         # display, and reads the tool's text output as it is; the -nox build pulls in no
         # GUI toolkit.
-        gnuplot-nox)
+        gnuplot-nox
+        clang-14 libclang-rt-14-dev valgrind)
 # Wine, and an X server with a keystroke tool for the test that types into Windows'
 # own file dialogs.
 wine=(wine wine32:i386 xvfb xdotool)

@@ -72,10 +72,12 @@ private:
     ProcessBlock m_processBlock;
 };
 
-// Adapts a member routine of a concrete module to the process entry's form.
+// Adapts a member routine of a concrete module to the process entry's form. A host that
+// passes no object gets nothing done, as from the other entries.
 template <class M, void (M::*Routine)(int32_t, int32_t)>
 void SE_CALL processThunk(void* object, int32_t buffer_offset, int32_t frames)
 {
+    if (!object) return;
     (static_cast<M*>(SEModule_base::fromObject(object))->*Routine)(buffer_offset, frames);
 }
 

@@ -216,6 +216,10 @@ void GuiModule::regenerateParameters()
 void GuiModule::publishNodes()
 {
     const std::string text = writeNodeText(envelope.node);
+    // The patch keeps the nodes as this text holds them, five decimals; the editor keeps
+    // them so too, so that the parameters it sends now are those an editor restored from
+    // the patch sends, and the patch sounds the same after it is reopened.
+    readNodeText(text, envelope.node);
     regenerateParameters();
     sending_nodes = true;
     pinHandle(kPinNodes).setText(text.c_str());

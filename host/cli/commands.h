@@ -18,6 +18,7 @@ void addResponseCommand(CLI::App& app);
 void addEditCommand(CLI::App& app);
 void addPaintCommand(CLI::App& app);
 void addWindowCommand(CLI::App& app);
+void addValidateCommand(CLI::App& app);
 
 // Thrown by a command for a failure the user should read; main prints it and exits 1.
 struct CommandError : std::runtime_error {

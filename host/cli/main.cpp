@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     modhost::cli::addEditCommand(app);
     modhost::cli::addPaintCommand(app);
     modhost::cli::addWindowCommand(app);
+    modhost::cli::addValidateCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

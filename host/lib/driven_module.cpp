@@ -144,7 +144,7 @@ se_answer DrivenModule::reportStatus(int32_t slot, int32_t status, void* time)
 
 void DrivenModule::honourSleepRequest()
 {
-    if (!m_sleepRequested) return;
+    if (!m_sleepRequested || !m_sleepHonoured) return;
     for (const PinInfo& pin : m_pins) {
         const auto& source = m_sources[static_cast<size_t>(pin.declared)];
         if (pin.slot >= 0 && pin.direction != PinOutput && source && source->streaming()) return;

@@ -203,6 +203,12 @@ se_answer EditorInstance::resolveFileName(int32_t capacity, void* buffer, std::s
 se_answer EditorInstance::onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt)
 {
     EditorRequest request{opcode, index, value, opt, {}};
+    if (m_requestFilter) {
+        if (const std::optional<se_answer> own = m_requestFilter(opcode, index, value, pointer, opt)) {
+            m_requests.push_back(request);
+            return *own;
+        }
+    }
     se_answer answer = 0;
     switch (opcode) {
     case EditorHostRedraw:

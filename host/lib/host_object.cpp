@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "modhost/process_watch.h"
+
 namespace modhost {
 namespace {
 
@@ -17,6 +19,8 @@ thread_local HostObject* t_constructing = nullptr;
 se_answer SE_CALL trampoline(void* record, int32_t opcode, int32_t index, int32_t value, void* pointer,
                              float opt)
 {
+    // The host's own work inside a plug-in's call is no allocation of the plug-in's.
+    watch::HostCallScope host_side;
     try {
         auto& records = registry();
         auto found = records.find(record);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "modhost/process_watch.h"
+
 namespace modhost {
 namespace {
 
@@ -117,6 +119,7 @@ void LegacyInstance::process(int32_t buffer_offset, int32_t frames)
     if (!m_record || !m_record->process || frames <= 0) return;
     m_sleepRequested = false;
     ++m_stats.process_calls;
+    watch::PluginCallScope scope(watch::CallKind::Process);
     m_record->process(m_record, buffer_offset, frames);
 }
 

@@ -61,6 +61,26 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std:
     return library;
 }
 
+std::unique_ptr<PluginLibrary> PluginLibrary::linked(const std::string& name, GetModulePropertiesFn properties,
+                                                     MakeModuleFn make)
+{
+    std::unique_ptr<PluginLibrary> library(new PluginLibrary);
+    library->m_path = name;
+    library->m_kind = PluginKind::Module;
+    library->m_getModuleProperties = properties;
+    library->m_makeModule = make;
+    return library;
+}
+
+std::unique_ptr<PluginLibrary> PluginLibrary::linkedLegacy(const std::string& name, LegacyMainFn main)
+{
+    std::unique_ptr<PluginLibrary> library(new PluginLibrary);
+    library->m_path = name;
+    library->m_kind = PluginKind::Legacy;
+    library->m_legacyMain = main;
+    return library;
+}
+
 PluginLibrary::~PluginLibrary()
 {
     if (m_handle) closeLibrary(m_handle);

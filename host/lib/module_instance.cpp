@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "modhost/process_watch.h"
+
 namespace modhost {
 bool readModuleProperties(const PluginLibrary& library, ModuleProperties& properties)
 {
@@ -103,7 +105,10 @@ void ModuleInstance::deliver(const Pending& change)
     event.pointer = reinterpret_cast<void*>(static_cast<intptr_t>(pin.slot));
     m_clock = change.frame;
     ++m_stats.events;
-    if (m_record && m_record->event) m_record->event(m_record->object, &event);
+    if (m_record && m_record->event) {
+        watch::PluginCallScope scope(watch::CallKind::Event);
+        m_record->event(m_record->object, &event);
+    }
 }
 
 void ModuleInstance::processStretch(int32_t offset, int32_t frames)
@@ -117,7 +122,10 @@ void ModuleInstance::processStretch(int32_t offset, int32_t frames)
     m_clock = m_time + offset;
     m_sleepRequested = false;
     ++m_stats.process_calls;
-    if (m_process) m_process(m_record->object, offset, frames);
+    if (m_process) {
+        watch::PluginCallScope scope(watch::CallKind::Process);
+        m_process(m_record->object, offset, frames);
+    }
     rememberOutputs(offset, frames);
     honourSleepRequest();
 }

@@ -38,6 +38,7 @@ public:
         hooks.push_back("data " + std::to_string(time) + " " + std::to_string(value) + " " + std::to_string(item));
     }
     void close() override { hooks.push_back("close"); }
+    void routine(int32_t offset, int32_t frames) { hooks.push_back("routine " + std::to_string(offset) + " " + std::to_string(frames)); }
 
     std::vector<Declared> m_declared;
     int32_t variables[32] = {};
@@ -82,6 +83,16 @@ TEST_F(ModuleBase, SetProcessFunctionTellsTheHostOnlyOfChanges)
     EXPECT_EQ(host.count(AudioHostProcessChanged), 3u);
     EXPECT_EQ(m.record()->process, routineB);
     EXPECT_EQ(m.processBlock().function, routineB);
+}
+
+TEST_F(ModuleBase, ProcessEntryWithoutAnObjectDoesNothing)
+{
+    TableModule m(ScriptedHost::callback, {});
+    m.setProcessFunction(se::processThunk<TableModule, &TableModule::routine>);
+    const ProcessFn entry = m.record()->process;
+    entry(nullptr, 0, 4);  // a host that lost the object
+    entry(m.record()->object, 2, 3);
+    EXPECT_EQ(m.hooks, std::vector<std::string>{"routine 2 3"});
 }
 
 TEST_F(ModuleBase, EditorOnlyPinsGetNoSlot)

@@ -37,6 +37,9 @@ public:
     const RunStats& stats() const override { return m_stats; }
     const std::vector<StatusReport>& statusReports() const override { return m_statusReports; }
 
+    // A host that keeps calling a module that asked to sleep (on by default: it stops).
+    void setSleepHonoured(bool honoured) { m_sleepHonoured = honoured; }
+
 protected:
     DrivenModule() = default;
 
@@ -94,6 +97,7 @@ protected:
     int64_t m_clock = 0;  // answer to host opcode 3
     bool m_asleep = false;
     bool m_sleepRequested = false;
+    bool m_sleepHonoured = true;
     RunStats m_stats;
     std::vector<StatusReport> m_statusReports;
 

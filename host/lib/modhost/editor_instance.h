@@ -4,7 +4,9 @@
 // module's messages delivered, and every editor request served.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,12 @@ public:
     // folder, the patch file's; by default against the working folder.
     void setFileDirectory(std::string directory) { m_fileDirectory = std::move(directory); }
 
+    // A host that answers some requests its own way (a hostile host for the
+    // validator): asked first, and an answer it gives replaces the host's own service.
+    using RequestFilter =
+        std::function<std::optional<se_answer>(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt)>;
+    void setRequestFilter(RequestFilter filter) { m_requestFilter = std::move(filter); }
+
     EditorRecord* record() const { return m_record; }
     se_answer dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
                        float opt = 0.0f);
@@ -103,6 +111,7 @@ private:
     bool m_initialised = false;
     int m_echoDepth = 0;
     std::string m_fileDirectory;
+    RequestFilter m_requestFilter;
 };
 
 }  // namespace modhost

@@ -15,6 +15,11 @@ public:
     // Loads the library and finds its interface; null with a message when the file
     // cannot be loaded or exports neither interface.
     static std::unique_ptr<PluginLibrary> load(const std::string& path, std::string* error);
+    // A plug-in linked into the program itself (the fuzz targets), its entry functions
+    // given as a library's exports would give them.
+    static std::unique_ptr<PluginLibrary> linked(const std::string& name, GetModulePropertiesFn properties,
+                                                 MakeModuleFn make);
+    static std::unique_ptr<PluginLibrary> linkedLegacy(const std::string& name, LegacyMainFn main);
     ~PluginLibrary();
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;

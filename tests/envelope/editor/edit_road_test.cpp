@@ -1,6 +1,7 @@
 // The whole road of an edit: a drag in the editor, the parameter text on "EnvParams",
 // the engine's reading of it, and the envelope the engine then plays.
 #include <algorithm>
+#include <cstdio>
 
 #include "editor_fixture.h"
 
@@ -70,4 +71,29 @@ TEST_F(EditRoad, FewerStagesDraggedOnTheDigitEndTheEnvelopeEarlier)
     EXPECT_NEAR(*std::max_element(out.begin(), out.end()), 1.0f, 1e-3);
     // After the end stage the envelope does not go on into stage 3's fall.
     EXPECT_NEAR(out[kGateOn + 8820 + 4410], out[kGateOn + 8820 + 200], 1e-6);
+}
+
+TEST_F(EditRoad, APatchReopenedFromThePinsAnEditLeftPlaysTheSameSamples)
+{
+    // 60 pixels wide: a pixel is 1.6666666 time units, more digits than the node text's
+    // five decimals keep.
+    start(false, {}, 44100.0f, 60, 100);
+    gesture("drag node 1 by 7,-33");
+    gesture("drag node 2 by 11,-71");
+    gesture("drag node 3 by 5,40");
+    Pins kept;
+    for (const modhost::PinInfo& info : audio->pins()) {
+        if (info.data_type == PinAudio) continue;
+        char number[32];
+        std::snprintf(number, sizeof number, "%.9g", static_cast<double>(pin(info.name).real));
+        kept.emplace_back(info.name, info.data_type == PinText    ? pin(info.name).text
+                                     : info.data_type == PinFloat ? std::string(number)
+                                                                  : std::to_string(pin(info.name).integer));
+    }
+    const std::string params = text("EnvParams");
+    const std::vector<float> edited = play(20000);
+
+    start(true, kept, 44100.0f, 60, 100);
+    EXPECT_EQ(text("EnvParams"), params);
+    EXPECT_EQ(play(20000), edited);
 }

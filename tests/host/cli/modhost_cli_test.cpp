@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +226,11 @@ TEST_F(ModhostCli, HostileArgumentsAreRefusedByName)
         {"edit " + kLib + " --png " + folder, "cannot write"},
         {"edit " + kLib + " --script " + folder, "is a folder"},
         {"response " + filter + " --length 16777216 --points 100000", "2^28"},
+        {"validate " + kLib + " --only no-such-check", "no check is named \"no-such-check\""},
+        {"validate " + kLib + " --strictness 11", "--strictness"},
+        {"validate " + kLib + " --timeout nan", "--timeout"},
+        {"validate", "needs a library"},
+        {"validate " + file("missing.so"), "cannot load"},
 #if !defined(_WIN32)
         // A full disk shows only when the buffered rest is written out.
         {"render " + kLib + " --raw /dev/full", "/dev/full"},
@@ -525,6 +531,51 @@ TEST_F(ModhostCli, OnATerminalADialogWithNoAnswerLeftAsks)
     }
 }
 #endif
+
+TEST_F(ModhostCli, ValidateReportsEveryCheckAsTextAndJson)
+{
+    const Result list = run("validate --list");
+    ASSERT_EQ(list.exit_code, 0) << list.output;
+    const std::string report = file("report.json");
+    const Result r = run("validate " + pluginPath("Module") + " --strictness 1 --seed 9 --report " + report);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("Biquad Filter (legacy): "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" 0 failed"), std::string::npos) << r.output;
+    std::ifstream in(report);
+    const std::string json((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(json.find("\"passed\": true"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"seed\": 9"), std::string::npos);
+    // Every check the list names has its line in the text and its entry in the report.
+    std::istringstream names(list.output);
+    for (std::string line; std::getline(names, line);) {
+        const std::string name = line.substr(0, line.find(' '));
+        EXPECT_NE(r.output.find(" " + name + " "), std::string::npos) << name;
+        EXPECT_NE(json.find("\"name\": \"" + name + "\""), std::string::npos) << name;
+    }
+}
+
+TEST_F(ModhostCli, ValidateIsolatedNamesTheCheckThatCrashedOrHungAndRunsTheRest)
+{
+    struct Case {
+        const char* probe;
+        const char* says;
+    };
+    const Case cases[] = {{"probe_crashes", "crashed"}, {"probe_hangs", "did not finish within 4 s"}};
+    for (const Case& c : cases) {
+        const std::string library = pluginPath(c.probe);
+        const Result r = run("validate " + library +
+                             " --isolate --only instances --only event-storm --only state-round-trip --strictness 2 --timeout 4");
+        EXPECT_EQ(r.exit_code, 1) << r.output;
+        EXPECT_NE(r.output.find("failed   event-storm"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("repeat: modhost validate " + library + " --only event-storm --seed 1 --strictness 2"),
+                  std::string::npos)
+            << r.output;
+        // The checks before it and after it ran in their own processes and passed.
+        EXPECT_NE(r.output.find("passed   instances"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("passed   state-round-trip"), std::string::npos) << r.output;
+    }
+}
 
 }  // namespace
 
