@@ -160,10 +160,14 @@ TEST_F(EditorPaint, TimeTicksEveryTenUnitsAndOnlySecondsBelowZoomOneTenth)
     for (const Case& c : cases) {
         startView({std::string("set Horiz Zoom=") + c.zoom, "set Amp/Mod=1"});
         const auto s = painted();
-        if (c.short_tick >= 0) EXPECT_EQ(columnOf(*s, c.short_tick, 92, 100), ".....TTT") << c.zoom;
+        if (c.short_tick >= 0) {
+            EXPECT_EQ(columnOf(*s, c.short_tick, 92, 100), ".....TTT") << c.zoom;
+        }
         EXPECT_EQ(columnOf(*s, c.second_tick, 92, 100), "..TTTTTT") << c.zoom;
         EXPECT_EQ(columnOf(*s, c.empty, 92, 100), "........") << c.zoom;
-        if (c.short_tick < 0) EXPECT_EQ(columnOf(*s, 123, 92, 100), "........") << c.zoom;
+        if (c.short_tick < 0) {
+            EXPECT_EQ(columnOf(*s, 123, 92, 100), "........") << c.zoom;
+        }
     }
 }
 

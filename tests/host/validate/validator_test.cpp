@@ -93,6 +93,10 @@ TEST(Validator, ChecksThatDoNotApplySaySoAndWhy)
         } else if (result.name.rfind("file-", 0) == 0) {
             EXPECT_EQ(result.outcome, Outcome::Skipped);
             EXPECT_EQ(result.skip_reason, "no pin of the editor opens a file dialog");
+#if defined(_WIN32)
+        } else if (result.name == "no-allocation") {
+            EXPECT_EQ(result.outcome, Outcome::Skipped);  // a DLL allocates through its own C runtime
+#endif
         } else {
             EXPECT_EQ(result.outcome, Outcome::Passed);
         }
