@@ -32,7 +32,7 @@ struct Editor {
         editor->setWindowSize(W, H);
         audio->open();
         editor->initialise(false);
-        for (const std::string g : {std::string("set nodes=(0.0,0.0)(1.0,10.0)(2.0,6.0)(2.5,6.0)(3.5,6.0)(5.5,3.0)"
+        for (const std::string& g : {std::string("set nodes=(0.0,0.0)(1.0,10.0)(2.0,6.0)(2.5,6.0)(3.5,6.0)(5.5,3.0)"
                                                 "(5.75,3.0)(10.75,0.0)(11.75,0.0)"),
                                     std::string("set Sustain Seg=3"), std::string("set End Seg=6"),
                                     std::string("set Horiz Zoom=") + zoom}) {

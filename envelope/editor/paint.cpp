@@ -220,9 +220,14 @@ void GuiModule::drawGrid(DeviceContext dc, const WindowInfo& window) const
         SelectionGuard pen_kept(dc, grid_pen.get());
         drawLine(dc, 0, H, W, H);
         drawLine(dc, kLevelAxisX, 0, kLevelAxisX, H);
-        TimeTicks(W, horiz_zoom, horiz_scroll).eachInArea([&](const TimeTick& tick) {
-            drawLine(dc, tick.x, offsetPx(H, -tick.length_px), tick.x, H);
-        });
+        // Ticks only where the context can show them; a context with no clip box shows
+        // nothing at all.
+        Rect visible;
+        if (clipBox(dc, &visible) && visible.left < visible.right) {
+            TimeTicks(W, horiz_zoom, horiz_scroll).eachInArea(
+                [&](const TimeTick& tick) { drawLine(dc, tick.x, offsetPx(H, -tick.length_px), tick.x, H); },
+                visible.left, offsetPx(visible.right, -1));
+        }
         for (int i = 0; i <= kLevelTickSteps; i += 2) {
             const int32_t y = offsetPx(H, -int64_t{truncToInt(0.1 * i * 0.5 * H)});
             const int32_t length = i % 5 == 0 ? kLongLevelTickPx : kShortLevelTickPx;

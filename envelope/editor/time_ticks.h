@@ -57,18 +57,21 @@ public:
 
     // The same pixels in columns 0 ... W: each column once, left to right, with the
     // longest tick that lands there (a longer tick covers a shorter one). Columns are
-    // found by galloping over the ticks that share one, so a paint costs at most W + 1
-    // ticks of some 60 steps each, whatever the zoom; ticks right of W lie outside the
-    // area and are not drawn.
+    // found by galloping over the ticks that share one, so a paint costs at most one
+    // tick of some 60 steps per column, whatever the zoom; ticks right of W lie outside
+    // the area and are not drawn. Only the columns from `first_column` to `last_column`
+    // are walked, the ones the device context can show: a window the host claims far
+    // wider than its surface then costs no more than the surface.
     template <typename Emit>
-    void eachInArea(Emit emit) const
+    void eachInArea(Emit emit, int32_t first_column = INT32_MIN, int32_t last_column = INT32_MAX) const
     {
         if (m_last < 0) return;
+        const int32_t right = std::min(m_width, last_column);
         const int64_t pairs = m_last / 2;  // k = i / 2 runs 0 ... pairs
-        int64_t k = firstBeyond(-1, 0, pairs);
+        int64_t k = firstBeyond(static_cast<int32_t>(std::max<int64_t>(-1, int64_t{first_column} - 1)), 0, pairs);
         while (k <= pairs) {
             const int32_t x = column(2 * k);
-            if (x > m_width) break;
+            if (x > right) break;
             const int64_t next = firstBeyond(x, k, pairs);
             // A second's tick (i a multiple of 20) among k ... next - 1?
             const bool second = (next - 1) / 10 * 10 >= k;

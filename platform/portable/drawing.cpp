@@ -377,6 +377,16 @@ bool textExtent(DeviceContext dc, std::string_view text, Size* size)
     });
 }
 
+bool clipBox(DeviceContext dc, Rect* box)
+{
+    return guarded(false, [&](Table& t) {
+        const ContextState* c = contextOf(t, dc);
+        if (!c || !box) return false;
+        *box = Rect{0, 0, c->surface->width, c->surface->height};
+        return true;
+    });
+}
+
 int64_t liveDrawObjects()
 {
     return guarded<int64_t>(-1, [&](Table& t) {

@@ -96,6 +96,14 @@ bool textExtent(DeviceContext dc, std::string_view text, Size* size)
     return true;
 }
 
+bool clipBox(DeviceContext dc, Rect* box)
+{
+    RECT r{};
+    if (!box || GetClipBox(toDc(dc), &r) == ERROR) return false;
+    *box = Rect{r.left, r.top, r.right, r.bottom};
+    return true;
+}
+
 bool ptInRect(const Rect& rect, Point point)
 {
     RECT r{rect.left, rect.top, rect.right, rect.bottom};

@@ -48,6 +48,8 @@ public:
     // Answers taken in order, one per dialog shown.
     void add(DialogAnswer answer) { m_answers.push_back(std::move(answer)); }
     size_t answersLeft() const { return m_answers.size(); }
+    // Forgets the answers no dialog took.
+    void dropAnswers() { m_answers.clear(); }
 
     // A dialog the plug-in shows; no answer: cancelled. Never throws: it runs inside
     // the plug-in's call.

@@ -62,8 +62,16 @@ const PluginLibrary& CheckContext::library()
         std::string error;
         m_library = PluginLibrary::load(m_subject.path, &error);
         if (!m_library) abort(error);
+        m_dialogs = std::make_unique<DialogAnswers>();
+        m_redirect = std::make_unique<DialogRedirect>(*m_dialogs, *m_library);
     }
     return *m_library;
+}
+
+DialogAnswers& CheckContext::dialogs()
+{
+    library();
+    return *m_dialogs;
 }
 
 }  // namespace modhost::validate

@@ -19,10 +19,8 @@ const std::vector<Check>& allChecks()
                  stateChecks,
                  hostileHostChecks,
                  editorChecks,
-                 // Painting joins here (an editor painted at every size, after every
-                 // gesture, into a host surface), and envelope files after it (load and
-                 // save through the host's dialogs, any bytes in a file): each a group of
-                 // its own file beside editor.cpp.
+                 paintChecks,
+                 fileChecks,
                  processCostChecks,
              }) {
             std::vector<Check> more = group();

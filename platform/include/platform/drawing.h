@@ -85,6 +85,10 @@ PLATFORM_API bool textOut(DeviceContext dc, int32_t x, int32_t y, std::string_vi
 // Sum of the advance widths and the cell height, as GetTextExtentPoint32 answers.
 PLATFORM_API bool textExtent(DeviceContext dc, std::string_view text, Size* size);
 
+// The smallest rectangle around what drawing on the context can reach, as GetClipBox
+// answers it: natively the whole surface. False for no context.
+PLATFORM_API bool clipBox(DeviceContext dc, Rect* box);
+
 // Left and top inclusive, right and bottom exclusive.
 PLATFORM_API bool ptInRect(const Rect& rect, Point point);
 

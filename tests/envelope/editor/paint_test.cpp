@@ -160,11 +160,31 @@ TEST_F(EditorPaint, TimeTicksEveryTenUnitsAndOnlySecondsBelowZoomOneTenth)
     for (const Case& c : cases) {
         startView({std::string("set Horiz Zoom=") + c.zoom, "set Amp/Mod=1"});
         const auto s = painted();
-        if (c.short_tick >= 0) EXPECT_EQ(columnOf(*s, c.short_tick, 92, 100), ".....TTT") << c.zoom;
+        if (c.short_tick >= 0) {
+            EXPECT_EQ(columnOf(*s, c.short_tick, 92, 100), ".....TTT") << c.zoom;
+        }
         EXPECT_EQ(columnOf(*s, c.second_tick, 92, 100), "..TTTTTT") << c.zoom;
         EXPECT_EQ(columnOf(*s, c.empty, 92, 100), "........") << c.zoom;
-        if (c.short_tick < 0) EXPECT_EQ(columnOf(*s, 123, 92, 100), "........") << c.zoom;
+        if (c.short_tick < 0) {
+            EXPECT_EQ(columnOf(*s, 123, 92, 100), "........") << c.zoom;
+        }
     }
+}
+
+TEST_F(EditorPaint, AWindowFarWiderThanItsSurfaceGetsItsTicksInEveryColumnTheSurfaceShows)
+{
+    // The widest window a host can claim, at a zoom that puts a second's tick on every
+    // one of its two billion columns: the ticks the surface shows are all there, and the
+    // paint walks those columns alone.
+    startView({"set Horiz Zoom=4.66e-10", "set Amp/Mod=1"});
+    editor->setWindowSize(INT_MAX, 64);
+    SurfaceOwner surface(64, 64);
+    modhost::preparePanel(surface);
+    editor->paint(surface.dc());
+    // Rows 58 to 63 are the ticks' (H - 6 to H - 1), below the status line; left of
+    // column 8 the level ticks and the markers of the nodes, all at time 0 at this zoom,
+    // share them.
+    for (int32_t x = 8; x < 64; ++x) EXPECT_EQ(columnOf(surface, x, 58, 64), "TTTTTT") << x;
 }
 
 TEST_F(EditorPaint, LevelLabelsOnlyAboveThirtyPixels)

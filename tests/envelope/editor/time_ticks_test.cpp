@@ -15,33 +15,36 @@ namespace {
 using velmora::TimeTick;
 using velmora::TimeTicks;
 
-// Column -> longest tick, within columns 0 ... W: what the ticks paint there.
-std::map<int32_t, int32_t> plainPixels(const TimeTicks& ticks, int32_t width)
+// Column -> longest tick, within columns 0 ... W and the visible ones: what the ticks
+// paint there.
+std::map<int32_t, int32_t> plainPixels(const TimeTicks& ticks, int32_t width, int32_t first = INT32_MIN,
+                                       int32_t last = INT32_MAX)
 {
     std::map<int32_t, int32_t> out;
     ticks.eachPlain([&](const TimeTick& t) {
-        if (t.x >= 0 && t.x <= width) out[t.x] = std::max(out[t.x], t.length_px);
+        if (t.x >= 0 && t.x <= width && t.x >= first && t.x <= last) out[t.x] = std::max(out[t.x], t.length_px);
     });
     return out;
 }
 
-std::vector<TimeTick> walked(const TimeTicks& ticks)
+std::vector<TimeTick> walked(const TimeTicks& ticks, int32_t first = INT32_MIN, int32_t last = INT32_MAX)
 {
     std::vector<TimeTick> out;
-    ticks.eachInArea([&](const TimeTick& t) { out.push_back(t); });
+    ticks.eachInArea([&](const TimeTick& t) { out.push_back(t); }, first, last);
     return out;
 }
 
-void expectSamePixels(int32_t width, float zoom, float scroll)
+void expectSamePixels(int32_t width, float zoom, float scroll, int32_t first = INT32_MIN, int32_t last = INT32_MAX)
 {
     const TimeTicks ticks(width, zoom, scroll);
-    const std::map<int32_t, int32_t> plain = plainPixels(ticks, width);
-    const std::vector<TimeTick> fast = walked(ticks);
-    ASSERT_EQ(fast.size(), plain.size()) << width << " " << zoom << " " << scroll;
+    const std::map<int32_t, int32_t> plain = plainPixels(ticks, width, first, last);
+    const std::vector<TimeTick> fast = walked(ticks, first, last);
+    SCOPED_TRACE(::testing::Message() << width << " " << zoom << " " << scroll << " columns " << first << " to " << last);
+    ASSERT_EQ(fast.size(), plain.size());
     auto p = plain.begin();
     for (const TimeTick& t : fast) {
-        ASSERT_EQ(t.x, p->first) << width << " " << zoom << " " << scroll;
-        ASSERT_EQ(t.length_px, p->second) << width << " " << zoom << " " << scroll << " at " << t.x;
+        ASSERT_EQ(t.x, p->first);
+        ASSERT_EQ(t.length_px, p->second) << " at " << t.x;
         ++p;
     }
 }
@@ -85,7 +88,29 @@ TEST(TimeTicks, TheWalkPaintsWhatTheRulePaints)
         if (rng.chance(3)) scroll = std::floor(scroll);
         if (rng.chance(5)) scroll = 0.0f;
         expectSamePixels(width, zoom, scroll);
+        // Only the columns a device context shows: the same pixels there.
+        const int32_t first = rng.below(width + 2) - 1;
+        expectSamePixels(width, zoom, scroll, first, first + rng.below(width + 2));
     }
+}
+
+TEST(TimeTicks, AWindowFarWiderThanItsSurfaceCostsOnlyTheSurfacesColumns)
+{
+    // A host may claim any width: at this zoom the seconds of the widest one fall on
+    // every column of two billion, yet a surface 64 wide is walked alone.
+    const TimeTicks ticks(INT32_MAX, 4.66e-10f, 0.0f);
+    const std::vector<TimeTick> shown = walked(ticks, 0, 63);
+    ASSERT_EQ(shown.size(), 63u);
+    for (size_t k = 0; k < shown.size(); ++k) {
+        EXPECT_EQ(shown[k].x, static_cast<int32_t>(k + 1));
+        EXPECT_EQ(shown[k].length_px, 6);
+    }
+    // Columns the context does not show get nothing: left of them, right, or none at all.
+    EXPECT_TRUE(walked(TimeTicks(800, 1.0f, 0.0f), 801, 900).empty());
+    EXPECT_TRUE(walked(TimeTicks(800, 1.0f, 0.0f), 10, 9).empty());
+    const std::vector<TimeTick> one = walked(TimeTicks(800, 1.0f, 0.0f), 80, 90);  // ticks at 1, 81, 161 ...
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].x, 81);
 }
 
 TEST(TimeTicks, AZoomNearZeroCostsAtMostOneTickPerColumn)

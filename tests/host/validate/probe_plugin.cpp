@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pin_rows.h"
+#include "platform/drawing.h"
 #include "plugin_exports.h"
 #include "se_gui_base.h"
 #include "se_module_base.h"
@@ -29,6 +30,8 @@ enum Fault {
     kHistory = 8,         // every pin change leaves a trace in the output
     kEditorNan = 9,       // a click in an area of no width divides by zero
     kHangs = 10,          // a Mode outside its list never returns
+    kPaintLeaksPen = 11,  // every paint selects a pen of its own and leaves it there
+    kPaintWritesPin = 12, // a paint writes the level it shows
 };
 constexpr int kFault = PROBE_FAULT;
 
@@ -144,6 +147,27 @@ public:
         if (kFault != kEditorNan) across = across < 0.0f ? 0.0f : across > 1.0f ? 1.0f : across;
         level = across;
         pinHandle(kPinLevel).setFloat(level);
+    }
+
+    // The level as a bar across the area.
+    void paint(intptr_t device_context, const WindowInfo* window) override
+    {
+        const auto dc = static_cast<platform::DeviceContext>(device_context);
+        if (!dc || !window || window->width <= 0 || window->height <= 0) return;
+        // In double: a width times a fraction of one always fits the width's type.
+        const double fraction = level < 0.0f ? 0.0 : level > 1.0f ? 1.0 : static_cast<double>(level);
+        const auto across = static_cast<int32_t>(window->width * fraction);
+        if (kFault == kPaintLeaksPen) {
+            platform::selectObject(dc, platform::createPen(platform::kPenSolid, 1, 0x0000FF));
+            platform::moveTo(dc, 0, 0);
+        platform::lineTo(dc, across, 0);
+            return;
+        }
+        const platform::DrawObjectOwner pen(platform::createPen(platform::kPenSolid, 1, 0x0000FF));
+        const platform::SelectionGuard kept(dc, pen.get());
+        platform::moveTo(dc, 0, 0);
+        platform::lineTo(dc, across, 0);
+        if (kFault == kPaintWritesPin) pinHandle(kPinLevel).setFloat(level);
     }
 
     void pinChanged(const se::GuiPinHandle& pin) override

@@ -57,7 +57,10 @@ TEST(Validator, EachPlantedFaultFailsTheChecksThatLookForIt)
         {"probe_shared_state", {"instances-independent"}},
         {"probe_bad_pins", {"pin-table"}},
         {"probe_history", {"odd-event-times", "state-round-trip", "editor-restore"}},
-        {"probe_editor_nan", {"editor-gestures", "editor-hostile-host"}, {"editor-lifecycle"}},
+        // The paint checks reach their gestures now and then.
+        {"probe_editor_nan", {"editor-gestures", "editor-hostile-host"}, {"editor-lifecycle", "paint-sizes", "paint-states"}},
+        {"probe_paint_leaks_pen", {"paint-sizes", "paint-states"}},
+        {"probe_paint_writes_pin", {"paint-sizes", "paint-states"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.probe);
@@ -79,10 +82,24 @@ TEST(Validator, ChecksThatDoNotApplySaySoAndWhy)
 {
     const modhost::validate::Report report = modhost::validate::validate(optionsFor("probe_none"));
     for (const auto& result : report.results) {
-        if (result.outcome == Outcome::Skipped) EXPECT_FALSE(result.skip_reason.empty()) << result.name;
-        // The probe has no text pins; everything else applies to it.
-        if (result.name == "text-pins") EXPECT_EQ(result.outcome, Outcome::Skipped);
-        if (result.name == "editor-gestures") EXPECT_EQ(result.outcome, Outcome::Passed);
+        SCOPED_TRACE(result.name);
+        if (result.outcome == Outcome::Skipped) {
+            EXPECT_FALSE(result.skip_reason.empty());
+        }
+        // The probe has no text pins, and its editor keeps no files; everything else
+        // applies to it.
+        if (result.name == "text-pins") {
+            EXPECT_EQ(result.outcome, Outcome::Skipped);
+        } else if (result.name.rfind("file-", 0) == 0) {
+            EXPECT_EQ(result.outcome, Outcome::Skipped);
+            EXPECT_EQ(result.skip_reason, "no pin of the editor opens a file dialog");
+#if defined(_WIN32)
+        } else if (result.name == "no-allocation") {
+            EXPECT_EQ(result.outcome, Outcome::Skipped);  // a DLL allocates through its own C runtime
+#endif
+        } else {
+            EXPECT_EQ(result.outcome, Outcome::Passed);
+        }
     }
 }
 

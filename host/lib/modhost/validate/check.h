@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "modhost/dialog_answers.h"
 #include "modhost/library.h"
 #include "modhost/pins.h"
 
@@ -95,6 +96,10 @@ public:
 
     // The library, loaded once for the check.
     const PluginLibrary& library();
+    // The host's answers to the library's file dialogs and message boxes while the check
+    // runs: a dialog is cancelled unless the check has given an answer for it, so that
+    // no dialog of the system's ever waits for a user who is not there.
+    DialogAnswers& dialogs();
 
 private:
     const Subject& m_subject;
@@ -102,6 +107,9 @@ private:
     Random m_random;
     CheckResult& m_result;
     std::unique_ptr<PluginLibrary> m_library;
+    // After the library, so that the redirect ends before the library goes.
+    std::unique_ptr<DialogAnswers> m_dialogs;
+    std::unique_ptr<DialogRedirect> m_redirect;
 };
 
 struct Check {

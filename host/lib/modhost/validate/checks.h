@@ -17,6 +17,8 @@ std::vector<Check> sleepChecks();         // sleep.cpp
 std::vector<Check> stateChecks();         // state.cpp
 std::vector<Check> hostileHostChecks();   // hostile_host.cpp
 std::vector<Check> editorChecks();        // editor.cpp
+std::vector<Check> paintChecks();         // paint.cpp
+std::vector<Check> fileChecks();          // files.cpp: files the editor saves and loads
 std::vector<Check> processCostChecks();   // process_cost.cpp
 
 }  // namespace modhost::validate
