@@ -82,14 +82,14 @@ int WINAPI hostMessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT)
 struct Redirected {
     const char* library;
     const char* function;
-    FARPROC stand_in;
+    ULONG_PTR stand_in;  // the address written into the import slot
 };
 
 const Redirected kRedirected[] = {
-    {"comdlg32.dll", "GetSaveFileNameA", reinterpret_cast<FARPROC>(&hostGetSaveFileNameA)},
-    {"comdlg32.dll", "GetOpenFileNameA", reinterpret_cast<FARPROC>(&hostGetOpenFileNameA)},
-    {"comdlg32.dll", "CommDlgExtendedError", reinterpret_cast<FARPROC>(&hostCommDlgExtendedError)},
-    {"user32.dll", "MessageBoxA", reinterpret_cast<FARPROC>(&hostMessageBoxA)},
+    {"comdlg32.dll", "GetSaveFileNameA", reinterpret_cast<ULONG_PTR>(&hostGetSaveFileNameA)},
+    {"comdlg32.dll", "GetOpenFileNameA", reinterpret_cast<ULONG_PTR>(&hostGetOpenFileNameA)},
+    {"comdlg32.dll", "CommDlgExtendedError", reinterpret_cast<ULONG_PTR>(&hostCommDlgExtendedError)},
+    {"user32.dll", "MessageBoxA", reinterpret_cast<ULONG_PTR>(&hostMessageBoxA)},
 };
 
 bool writeSlot(ULONG_PTR* slot, ULONG_PTR value)
@@ -127,7 +127,7 @@ DialogRedirect::DialogRedirect(DialogAnswers& answers, const PluginLibrary& libr
     for (const Redirected& r : kRedirected) {
         const HMODULE system = GetModuleHandleA(r.library);
         const FARPROC function = system ? GetProcAddress(system, r.function) : nullptr;
-        if (function) bound.emplace_back(reinterpret_cast<ULONG_PTR>(function), reinterpret_cast<ULONG_PTR>(r.stand_in));
+        if (function) bound.emplace_back(reinterpret_cast<ULONG_PTR>(function), r.stand_in);
     }
     bool dialogs = false;
     for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {

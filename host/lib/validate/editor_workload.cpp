@@ -157,4 +157,16 @@ bool samePinValue(const PinInfo& pin, const PinValue& first, const PinValue& sec
     }
 }
 
+void expectPinsUnchanged(CheckContext& context, const EditorInstance& editor, const std::vector<PinValue>& before,
+                         const std::string& when)
+{
+    const std::vector<PinValue> after = pinValues(editor);
+    for (const PinInfo& pin : editor.pins()) {
+        const size_t i = static_cast<size_t>(pin.declared);
+        if (!samePinValue(pin, before[i], after[i]))
+            context.fail(when + ": pin \"" + pin.name + "\" became " + valueText(pin, after[i]) + " from " +
+                         valueText(pin, before[i]));
+    }
+}
+
 }  // namespace modhost::validate

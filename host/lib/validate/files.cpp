@@ -358,13 +358,7 @@ void fileSave(CheckContext& context)
 
         if (plan.answers.size() == 1 && plan.answers[0].kind == DialogAnswer::Kind::Cancel) {
             // Cancelled at once: nothing changes.
-            const std::vector<PinValue> pins_after = pinValues(editor);
-            for (const PinInfo& pin : editor.pins()) {
-                const size_t i = static_cast<size_t>(pin.declared);
-                if (!samePinValue(pin, pins_before[i], pins_after[i]))
-                    context.fail(when + ": pin \"" + pin.name + "\" became " + valueText(pin, pins_after[i]) + " from " +
-                                 valueText(pin, pins_before[i]));
-            }
+            expectPinsUnchanged(context, editor, pins_before, when);
         }
         checkPins(context, editor, host_texts, when);
     }
@@ -510,13 +504,7 @@ void fileLoad(CheckContext& context)
         loadFrom(context, editor, buttons, answer);
         if (kind <= 2) {
             // Nothing read: the patch stays as it was.
-            const std::vector<PinValue> pins_after = pinValues(editor);
-            for (const PinInfo& pin : editor.pins()) {
-                const size_t i = static_cast<size_t>(pin.declared);
-                if (!samePinValue(pin, pins_before[i], pins_after[i]))
-                    context.fail(when + ": pin \"" + pin.name + "\" became " + valueText(pin, pins_after[i]) + " from " +
-                                 valueText(pin, pins_before[i]));
-            }
+            expectPinsUnchanged(context, editor, pins_before, when);
         }
         checkLoaded(context, editor, answer.path, when);
 

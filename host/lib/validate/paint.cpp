@@ -214,13 +214,7 @@ private:
         editor.clearRequests();
         if (editor.redrawRequests() != redraws)
             m_context.fail(when + ": the paint asked for a redraw; a host that repaints on request would never stop");
-        const std::vector<PinValue> after = pinValues(editor);
-        for (const PinInfo& pin : editor.pins()) {
-            const size_t i = static_cast<size_t>(pin.declared);
-            if (!samePinValue(pin, before[i], after[i]))
-                m_context.fail(when + ": pin \"" + pin.name + "\" held " + valueText(pin, before[i]) +
-                               " before the paint and " + valueText(pin, after[i]) + " after it");
-        }
+        expectPinsUnchanged(m_context, editor, before, when + ", in the paint");
     }
 
     CheckContext& m_context;

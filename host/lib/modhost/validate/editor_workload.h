@@ -47,5 +47,8 @@ void gestureStep(EditorPair& pair, Random& random, bool wild_host, std::vector<s
 // Every pin's value, and whether two values of one pin are the same (floats bit for bit).
 std::vector<PinValue> pinValues(const EditorInstance& editor);
 bool samePinValue(const PinInfo& pin, const PinValue& first, const PinValue& second);
+// Fails the check for every pin whose value is no longer the one in `before`.
+void expectPinsUnchanged(CheckContext& context, const EditorInstance& editor, const std::vector<PinValue>& before,
+                         const std::string& when);
 
 }  // namespace modhost::validate
