@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "modhost/process_watch.h"
 #include "modhost/validate/checks.h"
@@ -180,19 +181,28 @@ void hostileAudio(CheckContext& context)
                  std::to_string(inputs.size()) + " inputs, " + std::to_string(hostile.size()) + " kinds of input");
 }
 
-// Time spent inside the module's process calls for one run, the least of a few.
-double leastProcessSeconds(CheckContext& context, const Scenario& scenario, int repeats)
+// Time spent inside the module's process calls for one run.
+double processSeconds(CheckContext& context, const Scenario& scenario)
 {
-    double least = HUGE_VAL;
+    auto host = newAudio(context, 44100.0f, 512);
+    watch::resetTotals();
+    watch::setTiming(true);
+    play(scenario, *host, nullptr, 512);
+    watch::setTiming(false);
+    return static_cast<double>(watch::totals().process_nanoseconds) * 1e-9;
+}
+
+// The least time of a few runs of each scenario, the runs taken in turn, so that a busy
+// machine slows both alike.
+std::pair<double, double> leastProcessSeconds(CheckContext& context, const Scenario& first, const Scenario& second,
+                                              int repeats)
+{
+    double least_first = HUGE_VAL, least_second = HUGE_VAL;
     for (int r = 0; r < repeats; ++r) {
-        auto host = newAudio(context, 44100.0f, 512);
-        watch::resetTotals();
-        watch::setTiming(true);
-        play(scenario, *host, nullptr, 512);
-        watch::setTiming(false);
-        least = std::min(least, static_cast<double>(watch::totals().process_nanoseconds) * 1e-9);
+        least_first = std::min(least_first, processSeconds(context, first));
+        least_second = std::min(least_second, processSeconds(context, second));
     }
-    return least;
+    return {least_first, least_second};
 }
 
 void denormalSpeed(CheckContext& context)
@@ -222,15 +232,19 @@ void denormalSpeed(CheckContext& context)
             const Scenario with_normal = setUp(*probe, same, setting, pin, normal, frames);
             Random same_again(seed);
             const Scenario with_subnormal = setUp(*probe, same_again, setting, pin, subnormal, frames);
-            const double t_normal = leastProcessSeconds(context, with_normal, repeats);
-            const double t_subnormal = leastProcessSeconds(context, with_subnormal, repeats);
+            double t_normal = 0.0, t_subnormal = 0.0;
+            std::tie(t_normal, t_subnormal) = leastProcessSeconds(context, with_normal, with_subnormal, repeats);
+            // Three times as slow, and by a millisecond at least: no timer jitter does that.
+            const auto slow = [&] { return t_subnormal > 3.0 * t_normal && t_subnormal - t_normal > 1e-3; };
+            // A slow case is measured again, longer, before it counts: a real slowdown
+            // repeats, a moment of a busy machine does not.
+            if (slow()) std::tie(t_normal, t_subnormal) = leastProcessSeconds(context, with_normal, with_subnormal, 2 * repeats);
             const double ratio = t_subnormal / std::max(t_normal, 1e-9);
             if (ratio > worst) {
                 worst = ratio;
                 worst_case = "\"" + probe->pins()[static_cast<size_t>(pin)].name + "\" (" + settingText(*probe, setting) + ")";
             }
-            // Three times as slow, and by a millisecond at least: no timer jitter does that.
-            if (ratio > 3.0 && t_subnormal - t_normal > 1e-3) {
+            if (slow()) {
                 char text[96];
                 std::snprintf(text, sizeof text, "%.3f ms against %.3f ms", t_subnormal * 1e3, t_normal * 1e3);
                 context.fail("subnormal samples on \"" + probe->pins()[static_cast<size_t>(pin)].name + "\" (" +

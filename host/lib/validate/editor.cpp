@@ -140,18 +140,29 @@ void editorRestore(CheckContext& context)
                 context.fail("round " + std::to_string(n + 1) + ": restored, pin \"" + pin.name + "\" became " +
                              valueText(pin, after) + " where the saved patch held " + valueText(pin, before));
         }
-        // Both audio modules, the edited one and the restored one, play the same gate alike.
-        const std::vector<int> inputs = audioInputs(*saved.audio);
+        // The restored audio module plays a gate as an audio module opened with the saved
+        // patch does. Not as the edited one: a module may keep what earlier values of its
+        // pins left behind (the envelope keeps the hold count of a stage its text gives a
+        // rate), which no patch holds.
+        std::string error;
+        std::unique_ptr<ModuleInstance> opened = ModuleInstance::create(context.library(), &error);
+        if (!opened) context.abort("no audio object: " + error);
+        opened->setSampleRate(saved.audio->sampleRate());
+        opened->setBlockSize(saved.audio->blockSize());
+        for (const PinInfo& pin : saved.audio->pins())
+            if (pin.data_type != PinAudio) opened->setPinValue(pin.declared, saved.audio->pinValue(pin.declared));
+        opened->open();
+        const std::vector<int> inputs = audioInputs(*opened);
         if (!inputs.empty()) {
             const SourcePlan gate = randomEdges(random, 22050, {0.0f, 1.0f, 0.5f}, 6);
-            saved.audio->setSource(inputs[0], makeSource(gate));
+            opened->setSource(inputs[0], makeSource(gate));
             restored.audio->setSource(inputs[0], makeSource(gate));
         }
-        saved.audio->run(22050);
+        opened->run(22050);
         restored.audio->run(22050);
-        if (auto mismatch = compareOutputs(*saved.audio, *restored.audio))
-            context.fail("round " + std::to_string(n + 1) + ": " + describe(*saved.audio, *mismatch) +
-                         " (saved against restored)");
+        if (auto mismatch = compareOutputs(*opened, *restored.audio))
+            context.fail("round " + std::to_string(n + 1) + ": " + describe(*opened, *mismatch) +
+                         " (the saved patch opened against the restored editor's module)");
     }
     context.note(std::to_string(rounds) + " editors saved and restored");
 }

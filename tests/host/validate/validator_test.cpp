@@ -56,7 +56,7 @@ TEST(Validator, EachPlantedFaultFailsTheChecksThatLookForIt)
         {"probe_sleeps_early", {"sleep-wake", "split-invariance", "odd-event-times"}},
         {"probe_shared_state", {"instances-independent"}},
         {"probe_bad_pins", {"pin-table"}},
-        {"probe_history", {"odd-event-times", "state-round-trip", "editor-restore"}},
+        {"probe_history", {"odd-event-times", "state-round-trip"}},
         // The paint checks reach their gestures now and then.
         {"probe_editor_nan", {"editor-gestures", "editor-hostile-host"}, {"editor-lifecycle", "paint-sizes", "paint-states"}},
         {"probe_paint_leaks_pen", {"paint-sizes", "paint-states"}},
@@ -81,6 +81,8 @@ TEST(Validator, EachPlantedFaultFailsTheChecksThatLookForIt)
 TEST(Validator, ChecksThatDoNotApplySaySoAndWhy)
 {
     const modhost::validate::Report report = modhost::validate::validate(optionsFor("probe_none"));
+    ASSERT_TRUE(report.load_error.empty()) << report.load_error;
+    ASSERT_EQ(report.results.size(), modhost::validate::allChecks().size());
     for (const auto& result : report.results) {
         SCOPED_TRACE(result.name);
         if (result.outcome == Outcome::Skipped) {
