@@ -37,6 +37,9 @@ namespace fs = std::filesystem;
 // The longest folder name made on the way to a long path: well inside what any file
 // system takes for one name.
 constexpr size_t kLongestFolderName = 150;
+// The longest path a save is answered with: beyond what any system's paths reach, so a
+// buffer larger than this has no edge worth trying.
+constexpr size_t kLongestPathTried = 32768;
 
 int processId()
 {
@@ -239,6 +242,12 @@ SaveCase saveCase(Random& random, const TempFolder& folder, const FileButtons& b
         // Full paths at the path buffer's edge: room left for the extension, room for the
         // path alone, no room at all.
         size_t length = 0;
+        if (path_cap < ext.size() + 3 || path_cap > kLongestPathTried) {
+            // No path buffer to speak of, or one no file system's paths reach.
+            c.what = "a path buffer of " + std::to_string(path_cap) + " characters, answered with an ordinary name";
+            c.answers = {saveAs(folder.file("ordinary" + tag))};
+            break;
+        }
         if (kind == 7) length = path_cap - ext.size() - 1 - static_cast<size_t>(random.below(2));
         if (kind == 8) length = path_cap - 1 - static_cast<size_t>(random.below(static_cast<int32_t>(std::max<size_t>(ext.size(), 1))));
         if (kind == 9) length = path_cap + static_cast<size_t>(random.below(3));
@@ -255,7 +264,8 @@ SaveCase saveCase(Random& random, const TempFolder& folder, const FileButtons& b
         if (kind == 10) length = title_cap - ext.size() - 1;
         if (kind == 11) length = title_cap - 1 - static_cast<size_t>(random.below(static_cast<int32_t>(std::max<size_t>(ext.size(), 1))));
         if (kind == 12) length = title_cap + static_cast<size_t>(random.below(3));
-        if (title_cap <= ext.size() + 2) length = 8;  // no name buffer to speak of
+        // No name buffer to speak of, or one with no edge worth trying.
+        if (title_cap <= ext.size() + 2 || title_cap > kLongestPathTried) length = 8;
         const std::string name = nameOfLength(length, "title" + tag + "-");
         c.what = "a name of " + std::to_string(name.size()) + " characters, the name buffer holding " + std::to_string(title_cap);
         c.answers = {saveAs(folder.file(name))};

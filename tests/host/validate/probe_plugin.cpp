@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pin_rows.h"
+#include "platform/dialogs.h"
 #include "platform/drawing.h"
 #include "plugin_exports.h"
 #include "se_gui_base.h"
@@ -32,10 +33,11 @@ enum Fault {
     kHangs = 10,          // a Mode outside its list never returns
     kPaintLeaksPen = 11,  // every paint selects a pen of its own and leaves it there
     kPaintWritesPin = 12, // a paint writes the level it shows
+    kOddFileBuffers = 13, // "Save" opens a save dialog with a path buffer of two characters
 };
 constexpr int kFault = PROBE_FAULT;
 
-enum Pin : int32_t { kPinIn, kPinMode, kPinLevel, kPinOut, kPinCount };
+enum Pin : int32_t { kPinIn, kPinMode, kPinLevel, kPinOut, kPinSave, kPinCount };
 
 constexpr int32_t kShared = PinFlagEditorPin | PinFlagAlsoAudio;
 constexpr se::PinRow kRows[kPinCount] = {
@@ -43,6 +45,7 @@ constexpr se::PinRow kRows[kPinCount] = {
     {kFault == kBadPins ? "In" : "Mode", PinInput, PinEnum, 0, kFault == kBadPins ? "5" : "0", "Half,Quarter"},
     {"Level", PinInput, PinFloat, kShared, "1", nullptr},
     {"Out", PinOutput, PinAudio, 0, nullptr, nullptr},
+    {"Save", PinInput, PinBool, PinFlagEditorPin, nullptr, nullptr},
 };
 
 // The sleep fault's output glides to a new value, about this many samples long.
@@ -56,7 +59,7 @@ public:
     bool pinProperties(int32_t index, PinProperties* properties) override
     {
         if (index < 0 || index >= kPinCount) return false;
-        void* const variables[] = {&in, &mode, &level, &out};
+        void* const variables[] = {&in, &mode, &level, &out, &save};
         se::describePin(kRows[index], variables[index], properties);
         return true;
     }
@@ -119,6 +122,7 @@ private:
     int16_t mode = 0;
     float level = 1.0f;
     float* out = nullptr;
+    bool save = false;  // the editor's alone
     float gain = 0.5f;
     volatile float kept_gain = 0.0f;
     float rate_gain = 1.0f;
@@ -173,6 +177,19 @@ public:
     void pinChanged(const se::GuiPinHandle& pin) override
     {
         if (pin.index() == kPinLevel) take(pin.floatValue());
+        if (pin.index() == kPinSave && pin.intValue() != 0 && kFault == kOddFileBuffers) {
+            char path[2] = "";
+            std::vector<char> title(0xFFFF);  // the most a common dialog takes
+            platform::FileDialogRequest request;
+            request.kind = platform::FileDialogKind::Save;
+            request.filter_name = "Probe files";
+            request.pattern = "*.probe";
+            request.path = path;
+            request.path_capacity = sizeof path;
+            request.title = title.data();
+            request.title_capacity = title.size();
+            platform::showFileDialog(request);
+        }
     }
 
 private:

@@ -61,6 +61,8 @@ TEST(Validator, EachPlantedFaultFailsTheChecksThatLookForIt)
         {"probe_editor_nan", {"editor-gestures", "editor-hostile-host"}, {"editor-lifecycle", "paint-sizes", "paint-states"}},
         {"probe_paint_leaks_pen", {"paint-sizes", "paint-states"}},
         {"probe_paint_writes_pin", {"paint-sizes", "paint-states"}},
+        // Buffers no name fits: the saves are tried all the same, and nothing fails.
+        {"probe_odd_file_buffers", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.probe);
@@ -76,6 +78,18 @@ TEST(Validator, EachPlantedFaultFailsTheChecksThatLookForIt)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(failed, expected) << failures;
     }
+}
+
+TEST(Validator, SavesAreTriedWhateverBuffersTheEditorsDialogHas)
+{
+    // A path buffer of two characters and a name buffer of 65535: no name fits
+    // the one, and the other has no edge worth trying.
+    modhost::validate::Options options = optionsFor("probe_odd_file_buffers");
+    options.only = {"file-save"};
+    const modhost::validate::Report report = modhost::validate::validate(options);
+    ASSERT_TRUE(report.load_error.empty()) << report.load_error;
+    ASSERT_EQ(report.results.size(), 1u);
+    EXPECT_EQ(report.results[0].outcome, Outcome::Passed) << report.results[0].skip_reason;
 }
 
 TEST(Validator, ChecksThatDoNotApplySaySoAndWhy)
