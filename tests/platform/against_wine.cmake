@@ -1,11 +1,7 @@
 # Runs the probe under Wine and natively, then compares the two sets of pictures.
 # -DEMULATOR (words joined by |), -DWINE_PROBE, -DCOMPARE, -DNATIVE_PROBE, -DOUT.
-if(NOT EXISTS "${NATIVE_PROBE}")
-  message(FATAL_ERROR "native probe ${NATIVE_PROBE} is missing: build the native-release preset first "
-                      "(or set NATIVE_BIN_DIR to the bin folder of a native build)")
-endif()
-string(REPLACE "|" ";" emulator "${EMULATOR}")
-file(REMOVE_RECURSE "${OUT}")
+include(${CMAKE_CURRENT_LIST_DIR}/../support/native_and_wine.cmake)
+start_native_and_wine("${NATIVE_PROBE}" "${OUT}")
 file(MAKE_DIRECTORY "${OUT}/wine" "${OUT}/native")
 # Relative folders: Wine resolves them in the working directory like any program.
 execute_process(COMMAND ${emulator} "${WINE_PROBE}" wine WORKING_DIRECTORY "${OUT}" RESULT_VARIABLE wine_result)

@@ -16,13 +16,6 @@
 namespace modhost::validate {
 namespace {
 
-float fromBits(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 struct Hostile {
     const char* what;
     std::vector<float> pattern;  // repeated

@@ -188,12 +188,7 @@ void editorHostileHost(CheckContext& context)
                 return reinterpret_cast<se_answer>(answer_text->c_str());
             case EditorHostPinValue:
                 if (pointer && r->chance(2)) {
-                    const int32_t word = r->chance(2) ? static_cast<int32_t>(r->next()) : [&] {
-                        const float f = wildFloat(*r, false);
-                        int32_t bits;
-                        std::memcpy(&bits, &f, sizeof bits);
-                        return bits;
-                    }();
+                    const uint32_t word = r->chance(2) ? r->next() : bitsOf(wildFloat(*r, false));
                     std::memcpy(pointer, &word, sizeof word);
                 }
                 return r->below(2);

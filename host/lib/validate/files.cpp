@@ -167,6 +167,21 @@ FileButtons findFileButtons(CheckContext& context, EditorInstance& editor)
     return buttons;
 }
 
+// An editor opened and initialised new, and its file buttons.
+struct FileEditor {
+    EditorPair pair;
+    FileButtons buttons;
+};
+
+FileEditor newFileEditor(CheckContext& context)
+{
+    FileEditor made{newEditor(context), {}};
+    made.pair.audio->open();
+    made.pair.editor->initialise(false);
+    made.buttons = findFileButtons(context, *made.pair.editor);
+    return made;
+}
+
 DialogAnswer saveAs(const std::string& path) { return {DialogAnswer::Kind::SaveAs, path}; }
 DialogAnswer openAnswer(const std::string& path) { return {DialogAnswer::Kind::Open, path}; }
 DialogAnswer cancelAnswer() { return {DialogAnswer::Kind::Cancel, {}}; }
@@ -312,11 +327,8 @@ SaveCase saveCase(Random& random, const TempFolder& folder, const FileButtons& b
 void fileSave(CheckContext& context)
 {
     Random& random = context.random();
-    EditorPair pair = newEditor(context);
+    auto [pair, buttons] = newFileEditor(context);
     EditorInstance& editor = *pair.editor;
-    pair.audio->open();
-    editor.initialise(false);
-    const FileButtons buttons = findFileButtons(context, editor);
     if (buttons.save < 0) context.skip("no pin of the editor opens a save dialog");
     TempFolder folder(context);
     DialogAnswers& dialogs = context.dialogs();
@@ -391,11 +403,6 @@ std::string hostileBytes(Random& random, const std::string& saved)
     auto put = [&](size_t at, uint32_t value, size_t count) {
         for (size_t i = 0; i < count && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
     };
-    auto floatBits = [](float value) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
-    };
     if (random.chance(8)) {
         // Every word a NaN or an infinity, of any payload.
         for (size_t at = 0; at < length; at += 4) put(at, 0x7F800000u | (random.next() & 0x807FFFFFu), 4);
@@ -410,7 +417,7 @@ std::string hostileBytes(Random& random, const std::string& saved)
                               ? tail + static_cast<size_t>(random.below(static_cast<int32_t>(std::min<size_t>(12, length - tail))))
                               : static_cast<size_t>(random.below(static_cast<int32_t>(length)));
         if (random.chance(2))
-            put(at & ~size_t{3}, floatBits(wildFloat(random, false)), 4);
+            put(at & ~size_t{3}, bitsOf(wildFloat(random, false)), 4);
         else
             put(at & ~size_t{1}, static_cast<uint16_t>(random.chance(2) ? random.pick(words) : static_cast<int16_t>(random.next())), 2);
     }
@@ -471,11 +478,8 @@ void loadFrom(CheckContext& context, EditorInstance& editor, const FileButtons& 
 void fileLoad(CheckContext& context)
 {
     Random& random = context.random();
-    EditorPair pair = newEditor(context);
+    auto [pair, buttons] = newFileEditor(context);
     EditorInstance& editor = *pair.editor;
-    pair.audio->open();
-    editor.initialise(false);
-    const FileButtons buttons = findFileButtons(context, editor);
     if (buttons.load < 0) context.skip("no pin of the editor opens an open dialog");
     TempFolder folder(context);
     std::vector<std::string> host_texts = noHostTexts(editor);
@@ -605,10 +609,7 @@ void compareLoaded(CheckContext& context, EditorInstance& editor, const std::vec
 void fileRoundTrip(CheckContext& context)
 {
     Random& random = context.random();
-    EditorPair probe = newEditor(context);
-    probe.audio->open();
-    probe.editor->initialise(false);
-    const FileButtons buttons = findFileButtons(context, *probe.editor);
+    const FileButtons buttons = newFileEditor(context).buttons;
     if (buttons.save < 0 || buttons.load < 0) context.skip("the editor does not both save and load files");
     TempFolder folder(context);
     const int64_t rounds = context.scaled(4, 40);

@@ -111,6 +111,16 @@ public:
     int64_t pixels() const { return m_pixels; }
     // Whether a picture of this many pixels, painted twice, still fits the budget.
     bool affords(int64_t pixels) const { return m_pixels + 2 * pixels <= m_budget; }
+    // Halves both sides until a picture of them, painted twice, fits the budget or
+    // they are 1 x 1. Whether it fits.
+    bool shrinkToBudget(int32_t& width, int32_t& height) const
+    {
+        while (!affords(int64_t{width} * height) && (width > 1 || height > 1)) {
+            width = std::max(1, width / 2);
+            height = std::max(1, height / 2);
+        }
+        return affords(int64_t{width} * height);
+    }
 
     // One paint on a fresh panel of the surface's size; the editor is told `window`
     // (none when null). Every rule a paint must keep is looked at; `pixels` receives
@@ -316,13 +326,10 @@ void paintSizes(CheckContext& context)
         } else {
             width = randomSide(random);
             height = randomSide(random);
-            while (!painter.affords(int64_t{width} * height) && (width > 1 || height > 1)) {
-                width = std::max(1, width / 2);
-                height = std::max(1, height / 2);
-            }
         }
-        // A corner of the range is painted at least once, twice when the budget affords it.
-        const bool twice = painter.affords(int64_t{width} * height);
+        // A corner of the range is painted at least once, twice when the budget affords it;
+        // any other size is made small enough for twice.
+        const bool twice = corner ? painter.affords(int64_t{width} * height) : painter.shrinkToBudget(width, height);
         if (!twice && !corner) break;
         for (int k = random.below(4); k > 0; --k) gestureStep(pair, random, false, host_texts, Steps::UserOnly);
         editor.setWindowSize(width, height);
@@ -463,11 +470,7 @@ void paintStates(CheckContext& context)
             // Painted in a window of the editor's size or one the budget affords.
             int32_t width = random.chance(2) ? 1 + random.below(400) : randomSide(random);
             int32_t height = random.chance(2) ? 1 + random.below(300) : randomSide(random);
-            while (!painter.affords(int64_t{width} * height) && (width > 1 || height > 1)) {
-                width = std::max(1, width / 2);
-                height = std::max(1, height / 2);
-            }
-            if (!painter.affords(int64_t{width} * height)) break;
+            if (!painter.shrinkToBudget(width, height)) break;
             editor.setWindowSize(width, height);
             const std::optional<platform::Point> held = random.chance(3) ? holdSomething(editor, random) : std::nullopt;
             checkPins(context, editor, host_texts, when + ", before the paint");

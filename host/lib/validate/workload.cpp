@@ -14,20 +14,6 @@
 namespace modhost::validate {
 namespace {
 
-float fromBits(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 std::vector<int> pinsWhere(const AudioHost& host, bool (*keep)(const PinInfo&))
 {
     std::vector<int> found;

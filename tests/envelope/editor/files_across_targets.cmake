@@ -3,13 +3,8 @@
 # saves again unchanged.
 # -DEMULATOR (words joined by |), -DWINE_MODHOST, -DWINE_PLUGIN, -DNATIVE_MODHOST,
 # -DNATIVE_PLUGIN, -DOUT.
-if(NOT EXISTS "${NATIVE_MODHOST}")
-  message(FATAL_ERROR "native modhost ${NATIVE_MODHOST} is missing: build the native-release preset first "
-                      "(or set NATIVE_BIN_DIR to the bin folder of a native build)")
-endif()
-string(REPLACE "|" ";" emulator "${EMULATOR}")
-file(REMOVE_RECURSE "${OUT}")
-file(MAKE_DIRECTORY "${OUT}")
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/native_and_wine.cmake)
+start_native_and_wine("${NATIVE_MODHOST}" "${OUT}")
 
 set(edit -g "drag node 1 by 20,-50" -g "drag node 2 by 30,-20" -g "drag node 5 by 10,-70"
          -g "set Sustain Seg=1" -g "set End Seg=5" -g "set Invert=1")

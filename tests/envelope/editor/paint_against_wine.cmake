@@ -2,12 +2,8 @@
 # modhost.exe under Wine (the DLL drawing with gdi32), and compares the two sets with
 # draw_compare: every pixel equal outside the text boxes, the text ink within a pixel.
 # -DEMULATOR (words joined by |), -DWINE_BIN, -DNATIVE_BIN, -DCOMPARE, -DSTATES, -DOUT.
-if(NOT EXISTS "${NATIVE_BIN}/modhost")
-  message(FATAL_ERROR "native modhost ${NATIVE_BIN}/modhost is missing: build the native-release preset first "
-                      "(or set NATIVE_BIN_DIR to the bin folder of a native build)")
-endif()
-string(REPLACE "|" ";" emulator "${EMULATOR}")
-file(REMOVE_RECURSE "${OUT}")
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/native_and_wine.cmake)
+start_native_and_wine("${NATIVE_BIN}/modhost" "${OUT}")
 file(MAKE_DIRECTORY "${OUT}/wine" "${OUT}/native")
 # modhost.exe reads a leading "/" as an option, as Windows programs do: relative paths.
 file(RELATIVE_PATH dll "${OUT}" "${WINE_BIN}/Velmora.dll")

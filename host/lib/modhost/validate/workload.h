@@ -3,6 +3,8 @@
 // several instances, call lengths, and comparisons of what the instances produced.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +14,10 @@
 #include "modhost/validate/check.h"
 
 namespace modhost::validate {
+
+// A float's bits and back: the values of every kind a check builds and compares.
+inline float fromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
+inline uint32_t bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
 
 // A fresh audio object of the library under test, rate and block size set, not open.
 // Ends the check when the library answers no object.
