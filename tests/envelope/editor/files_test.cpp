@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -393,14 +394,21 @@ TEST_F(EnvelopeFiles, ACreateThatFailsShowsWhyAndTheDialogComesBackUntilAFileIsW
 
 TEST_F(EnvelopeFiles, AFailedWriteShowsWhyLeavesTheCreatedFileAndAsksAgain)
 {
-    // The ctest fixture links this name to /dev/full beside the tests: creating it
-    // works, every write fails for want of room, natively and under Wine alike.
-    const fs::path full = home / "full_device.tr8";
+    // A name linked to /dev/full: creating it works, every write fails for want of room.
+#if defined(_WIN32)
+    // A Windows program under Wine cannot make such a link: the ctest fixture full_device
+    // makes it beside the tests and names it here.
+    const char* const linked = std::getenv("VELMORA_FULL_DEVICE");
+    if (!linked) GTEST_SKIP() << "needs a name linked to /dev/full, which the ctest fixture full_device makes";
+    const fs::path full = linked;
+#else
+    const fs::path full = dir / "full_device.tr8";
+    fs::create_symlink("/dev/full", full);
+#endif
     start(false);
     answer({saveAs(full.string()), saveAs("good")});
     press("Save");
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{"File error 112"}) << "the ctest fixture full_device links " << full
-                                                                          << " to /dev/full";
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"File error 112"}) << full << " is to be linked to /dev/full";
     EXPECT_EQ(fs::file_size("good.tr8"), 148u);
     EXPECT_EQ(text("File Name"), "good");
 
