@@ -40,7 +40,8 @@ struct ContextState {
     DrawObject pen = 0;
     DrawObject brush = 0;
     DrawObject font = 0;
-    Colour text_colour = 0x000000;  // both as set, high byte and all, and so answered back
+    // Both colours as set, high byte and all, and so answered back by their setters.
+    Colour text_colour = 0x000000;
     Colour background = 0xFFFFFF;
     int32_t background_mode = kBackgroundOpaque;
     uint32_t text_align = kTextAlignLeftTop;
