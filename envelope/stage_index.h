@@ -1,5 +1,4 @@
-// How a stage index outside the tables is taken, by the engine, the editor's view and
-// a loaded envelope file alike.
+// How the engine takes a stage index outside its tables.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +7,10 @@
 
 namespace velmora {
 
-// The host may put any 16-bit value on the stage pins, and a file any value in its
-// stage words; the tables have eight entries. An end stage outside 0..7 is taken as
-// the nearest stage, and a sustain stage outside 0..7 as none, which is what the
-// editor's "None" item sends.
+// The host may put any 16-bit value on the stage pins, and a loaded file's stage words
+// reach them as the file holds them; the tables have eight entries. An end stage
+// outside 0..7 is taken as the nearest stage, and a sustain stage outside 0..7 as none,
+// which is what the editor's "None" item sends.
 inline int32_t effectiveEndStage(int16_t end_stage)
 {
     return end_stage < 0 ? 0 : (end_stage > kStages - 1 ? kStages - 1 : end_stage);

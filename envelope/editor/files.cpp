@@ -8,7 +8,6 @@
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "stage_index.h"
 
 namespace velmora {
 namespace {
@@ -112,18 +111,16 @@ EnvelopeRecord recordFromImage(const FileImage& image)
     return record;
 }
 
-// A record from a file is made safe before anything uses it, as node text is: a node
-// value that is not finite is taken as 0, and the stage words as the engine takes
-// them. Finite nodes stay as they are, however far outside the usual ranges.
-void makeSafe(EnvelopeRecord& record)
+// A node value from a file that is not finite is taken as 0, as node text takes it, so
+// that no "nan" or "inf" reaches the node or parameter text. Finite nodes stay as they
+// are, however far outside the usual ranges, and the stage words go to their pins as
+// the file holds them: the engine and the painter take any 16-bit value.
+void makeNodesFinite(EnvelopeRecord& record)
 {
     for (EnvelopeNode& node : record.node) {
         if (!std::isfinite(node.x)) node.x = 0.0f;
         if (!std::isfinite(node.y)) node.y = 0.0f;
     }
-    record.sustain_stage = static_cast<int16_t>(effectiveSustainStage(record.sustain_stage));
-    record.end_stage = static_cast<int16_t>(effectiveEndStage(record.end_stage));
-    record.invert = record.invert != 0 ? 1 : 0;
 }
 
 // Appends the extension unless the path already ends in it exactly; false, with the
@@ -231,7 +228,7 @@ void GuiModule::loadEnvelope()
     platform::readFileBytes(file, image.data(), image.size());
     platform::closeFile(file);
     envelope = recordFromImage(image);
-    makeSafe(envelope);
+    makeNodesFinite(envelope);
 
     publishNodes();
     pinHandle(kPinSustainSeg).setInt(envelope.sustain_stage);

@@ -70,8 +70,11 @@ bool readNodeText(std::string_view text, std::array<EnvelopeNode, kNodes>& nodes
         const float y_text = readNumber(y_source);
         // Groups beyond the ninth are read but not stored: the record holds nine.
         if (k < nodes.size()) {
-            const float x = x_text * 10.0f;
-            const float y = (10.0f - y_text) * 10.0f;
+            // Each node value is its whole expression in double, rounded once as it is
+            // stored: (10 - y) x 10 rounded twice misses by one float step in about one
+            // text in six.
+            const float x = narrowToFloat(static_cast<double>(x_text) * 10.0);
+            const float y = narrowToFloat((10.0 - static_cast<double>(y_text)) * 10.0);
             nodes[k].x = std::isfinite(x) ? x : 0.0f;
             nodes[k].y = std::isfinite(y) ? y : 100.0f;
         }

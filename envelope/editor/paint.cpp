@@ -95,15 +95,16 @@ Text format(const char* pattern, Values... values)
 // it and the time of the end node in ms; the stage duration gains decimals with zoom.
 Text readoutText(const std::array<EnvelopeNode, kNodes>& node, int held, int16_t end_stage, float zoom)
 {
+    // All three in double from the node fields: a single-precision product would round
+    // 1.3449999 ms up to "1.35".
+    auto x = [&](int k) { return static_cast<double>(node[static_cast<size_t>(k)].x); };
     const double level = 10.0 - static_cast<double>(node[static_cast<size_t>(held)].y) * 0.1;
-    // Durations as the node fields give them, in single precision, then formatted as doubles.
-    const float stage_ms =
-        held > 0 ? (node[static_cast<size_t>(held)].x - node[static_cast<size_t>(held - 1)].x) * 10.0f : 0.0f;
-    const float envelope_ms = node[static_cast<size_t>(endNodeIndex(end_stage))].x * 10.0f;
+    const double stage_ms = held > 0 ? (x(held) - x(held - 1)) * 10.0 : 0.0;
+    const double envelope_ms = x(endNodeIndex(end_stage)) * 10.0;
     const char* pattern = zoom <= 5.0f    ? "LVL=%4.1f  SEG=%4.0f ms  ENV=%4.0f ms"
                           : zoom <= 50.0f ? "LVL=%4.1f  SEG=%4.1f ms  ENV=%4.0f ms"
                                           : "LVL=%4.1f  SEG=%4.2f ms  ENV=%4.0f ms";
-    return format(pattern, level, static_cast<double>(stage_ms), static_cast<double>(envelope_ms));
+    return format(pattern, level, stage_ms, envelope_ms);
 }
 
 }  // namespace

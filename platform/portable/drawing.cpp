@@ -40,6 +40,7 @@ struct ContextState {
     DrawObject pen = 0;
     DrawObject brush = 0;
     DrawObject font = 0;
+    // Both colours as set, high byte and all, and so answered back by their setters.
     Colour text_colour = 0x000000;
     Colour background = 0xFFFFFF;
     int32_t background_mode = kBackgroundOpaque;
@@ -54,7 +55,7 @@ struct Slot {
     bool delete_pending = false;  // deleted while selected: freed once no context holds it
     uint32_t selections = 0;      // contexts holding it
     int32_t pen_style = 0;
-    Colour colour = 0;            // of a pen or brush
+    Colour colour = 0;            // of a pen or brush, as given: read when drawing
     text::FontRequest font;
     ContextState context;
 };
@@ -193,7 +194,7 @@ DrawObject createSolidBrush(Colour colour)
     return guarded<DrawObject>(0, [&](Table& t) {
         Slot slot;
         slot.kind = Kind::Brush;
-        slot.colour = colour & 0xFFFFFF;
+        slot.colour = colour;
         return add(t, std::move(slot));
     });
 }
@@ -206,7 +207,7 @@ DrawObject createPen(int32_t style, int32_t width, Colour colour)
         slot.pen_style = style & kPenStyleMask;
         // Wider pens are drawn solid, as Windows draws a wide pen of these styles.
         if (width > 1 && slot.pen_style != kPenNull) slot.pen_style = kPenSolid;
-        slot.colour = colour & 0xFFFFFF;
+        slot.colour = colour;
         return add(t, std::move(slot));
     });
 }
@@ -316,7 +317,7 @@ Colour setTextColor(DeviceContext dc, Colour colour)
         ContextState* c = contextOf(t, dc);
         if (!c) return kInvalidColour;
         const Colour previous = c->text_colour;
-        c->text_colour = colour & 0xFFFFFF;
+        c->text_colour = colour;
         return previous;
     });
 }
@@ -327,7 +328,7 @@ Colour setBkColor(DeviceContext dc, Colour colour)
         ContextState* c = contextOf(t, dc);
         if (!c) return kInvalidColour;
         const Colour previous = c->background;
-        c->background = colour & 0xFFFFFF;
+        c->background = colour;
         return previous;
     });
 }

@@ -3,15 +3,40 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 namespace platform::raster {
 
 // A pixel as it lies in memory (bytes B, G, R, 0): 0x00RRGGBB.
 using Pixel = uint32_t;
 
+// The twenty entries of the default palette, 0x00BBGGRR, which a palette-index colour
+// selects on a context that has no palette of its own.
+inline constexpr uint32_t kDefaultPalette[20] = {
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0, 0xC0DCC0, 0xF0CAA6,
+    0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+};
+
+// The colour gdi32 draws on a 32-bit surface for a colour value with any high byte, as
+// Wine's gdi32 was measured to draw it: bit 24 set makes the low 16 bits an index into
+// the default palette (entry 0 beyond it; -1 is black), a high word of 0x10FF is an
+// index into a colour table that such a surface lacks (black), and any other high byte
+// is ignored. A host's pin may hold any 32-bit value, so every colour goes through here.
+inline constexpr uint32_t drawnColour(uint32_t colour)
+{
+    constexpr uint32_t kPaletteIndexBit = 0x01000000, kDibIndexWord = 0x10FF;
+    if (colour & kPaletteIndexBit) {
+        const uint32_t index = colour & 0xFFFF;
+        return kDefaultPalette[index < std::size(kDefaultPalette) ? index : 0];
+    }
+    if (colour >> 16 == kDibIndexWord) return 0x000000;
+    return colour & 0xFFFFFF;
+}
+
 inline constexpr Pixel toPixel(uint32_t colour)
 {
-    return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+    const uint32_t c = drawnColour(colour);
+    return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
 struct Canvas {

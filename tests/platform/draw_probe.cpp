@@ -228,11 +228,47 @@ void paintLike(DeviceContext dc, std::vector<TextBox>& texts)
     deleteObject(marker_pen);
 }
 
+// Colour values with a high byte, as a host's colour pin may hold them: palette
+// indices (bit 24), colour-table indices (0x10FF....), other high bytes, -1. Each row
+// fills a cell with a brush of the colour, draws a solid line in it, a black dotted
+// line whose opaque gaps take it as the background colour, and a text in it.
+void highByteColours(DeviceContext dc, std::vector<TextBox>& texts)
+{
+    static const Colour colours[] = {0x01000002, 0x01000009, 0x01000013, 0x01000014, 0x0100FFFF, 0x01120005,
+                                     0xFFFFFFFF, 0x81000002, 0x7F123456, 0x02123456, 0x04123456, 0x80C08040,
+                                     0xFE40C080, 0x10FF0013, 0x10FE0080, 0x11FF0001, 0x30FF0001};
+    const DrawObject font = createFont("Arial", -9);
+    const DrawObject previous_font = selectObject(dc, font);
+    setTextAlign(dc, kTextAlignLeftTop);
+    int32_t y = 2;
+    for (const Colour colour : colours) {
+        const DrawObject brush = createSolidBrush(colour);
+        fillRect(dc, Rect{2, y, 12, y + 8}, brush);
+        deleteObject(brush);
+        withPen(dc, kPenSolid, colour, [&] { line(dc, 14, y + 1, 60, y + 6); });
+        withPen(dc, kPenDot, 0x000000, [&] {
+            setBkMode(dc, kBackgroundOpaque);
+            setBkColor(dc, colour);
+            line(dc, 62, y + 4, 110, y + 4);
+        });
+        setBkMode(dc, kBackgroundTransparent);
+        setTextColor(dc, colour);
+        Size extent;
+        textExtent(dc, "Node", &extent);
+        textOut(dc, 114, y, "Node");
+        texts.push_back(TextBox{114, y, extent});
+        y += 10;
+    }
+    selectObject(dc, previous_font);
+    deleteObject(font);
+}
+
 const Scene kScenes[] = {
     {"octants", 320, 160, 0xFFFFFF, octants}, {"random_lines", 100, 100, 0xFFFFFF, randomLines},
     {"clipped", 80, 60, 0xFFFFFF, clipped},   {"styled", 260, 128, 0xFFFFFF, styled},
     {"fills", 80, 60, 0xFFFFFF, fills},       {"text8", 200, 160, 0xC0F0F0, text8},
     {"text9", 200, 160, 0xC0F0F0, text9},     {"paint", 200, 100, 0x000000, paintLike},
+    {"high_byte_colours", 140, 174, 0xE0E0E0, highByteColours},
 };
 
 }  // namespace

@@ -365,6 +365,73 @@ TEST(DrawingSurface, PixelsAreATopDownDibOfBlueGreenRedZero)
     EXPECT_EQ(p[0] | p[1] | p[2] | p[3], 0);  // a new surface is black
 }
 
+// A colour value with a high byte is drawn as gdi32 draws it (measured under Wine on a
+// 32-bit DIB): bit 24 indexes the default palette by the low word, 0x10FF.... indexes a
+// colour table the surface lacks, any other high byte is ignored. Brushes, pens, the
+// background of opaque gaps and text all read it so, and the setters answer it back
+// as it was given.
+TEST(DrawingColours, AHighByteIsReadAsGdi32ReadsIt)
+{
+    struct Case {
+        Colour given, drawn;
+    };
+    const Case cases[] = {
+        {0x00123456, 0x123456}, {0x01000002, 0x008000}, {0x01000007, 0xC0C0C0}, {0x01000009, 0xF0CAA6},
+        {0x01000013, 0xFFFFFF}, {0x01000014, 0x000000}, {0x01120005, 0x800080}, {0x0100FFFF, 0x000000},
+        {0xFFFFFFFF, 0x000000}, {0x81000002, 0x008000}, {0x7F123456, 0x000000}, {0x02123456, 0x123456},
+        {0x04123456, 0x123456}, {0x80123456, 0x123456}, {0xFEFFFFFF, 0xFFFFFF}, {0x10FF0013, 0x000000},
+        {0x10FFFFFF, 0x000000}, {0x10FE0001, 0xFE0001}, {0x30FF0001, 0xFF0001}, {0x11FF0001, 0x000080},
+    };
+    constexpr Colour kGround = 0x0A0B0C;  // none of the drawn colours
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.given);
+        SurfaceOwner s(40, 24);
+        const DeviceContext dc = s.dc();
+        const DrawObject ground = createSolidBrush(kGround);
+        fillRect(dc, Rect{0, 0, 40, 24}, ground);
+        deleteObject(ground);
+
+        const DrawObject brush = createSolidBrush(c.given);
+        fillRect(dc, Rect{0, 0, 4, 4}, brush);
+        deleteObject(brush);
+        EXPECT_EQ(s.pixel(2, 2), c.drawn) << "brush";
+
+        const DrawObject pen = createPen(kPenSolid, 1, c.given);
+        const DrawObject old_pen = selectObject(dc, pen);
+        moveTo(dc, 5, 1);
+        lineTo(dc, 15, 1);
+        EXPECT_EQ(s.pixel(10, 1), c.drawn) << "pen";
+
+        // A black dotted pen, three on and three off, its gaps in the background colour.
+        const DrawObject dots = createPen(kPenDot, 1, 0x000000);
+        selectObject(dc, dots);
+        deleteObject(pen);
+        setBkMode(dc, kBackgroundOpaque);
+        EXPECT_EQ(setBkColor(dc, c.given), kWhite);
+        EXPECT_EQ(setBkColor(dc, c.given), c.given);
+        moveTo(dc, 5, 3);
+        lineTo(dc, 15, 3);
+        EXPECT_EQ(s.pixel(5, 3), 0x000000u);
+        EXPECT_EQ(s.pixel(8, 3), c.drawn) << "gap";
+        selectObject(dc, old_pen);
+        deleteObject(dots);
+
+        // A tall "I" has pixels of full ink, which are the text colour exactly.
+        EXPECT_EQ(setTextColor(dc, c.given), 0x000000u);
+        EXPECT_EQ(setTextColor(dc, c.given), c.given);
+        const DrawObject font = createFont("Arial", -30);
+        const DrawObject old_font = selectObject(dc, font);
+        setBkMode(dc, kBackgroundTransparent);
+        textOut(dc, 18, -6, "I");
+        selectObject(dc, old_font);
+        deleteObject(font);
+        int inked = 0;
+        for (int32_t y = 0; y < 24; ++y)
+            for (int32_t x = 16; x < 40; ++x) inked += s.pixel(x, y) == c.drawn;
+        EXPECT_GT(inked, 10) << "text";
+    }
+}
+
 TEST(DrawingGeometry, PtInRectIncludesLeftAndTopOnly)
 {
     const Rect r{2, 3, 6, 8};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -393,14 +394,21 @@ TEST_F(EnvelopeFiles, ACreateThatFailsShowsWhyAndTheDialogComesBackUntilAFileIsW
 
 TEST_F(EnvelopeFiles, AFailedWriteShowsWhyLeavesTheCreatedFileAndAsksAgain)
 {
-    // The ctest fixture links this name to /dev/full beside the tests: creating it
-    // works, every write fails for want of room, natively and under Wine alike.
-    const fs::path full = home / "full_device.tr8";
+    // A name linked to /dev/full: creating it works, every write fails for want of room.
+#if defined(_WIN32)
+    // A Windows program under Wine cannot make such a link: the ctest fixture full_device
+    // makes it beside the tests and names it here.
+    const char* const linked = std::getenv("VELMORA_FULL_DEVICE");
+    if (!linked) GTEST_SKIP() << "needs a name linked to /dev/full, which the ctest fixture full_device makes";
+    const fs::path full = linked;
+#else
+    const fs::path full = dir / "full_device.tr8";
+    fs::create_symlink("/dev/full", full);
+#endif
     start(false);
     answer({saveAs(full.string()), saveAs("good")});
     press("Save");
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{"File error 112"}) << "the ctest fixture full_device links " << full
-                                                                          << " to /dev/full";
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"File error 112"}) << full << " is to be linked to /dev/full";
     EXPECT_EQ(fs::file_size("good.tr8"), 148u);
     EXPECT_EQ(text("File Name"), "good");
 
@@ -529,7 +537,7 @@ TEST_F(EnvelopeFiles, ALoadedFilesOddNodesAreUsedAsTheyAreUntilOneIsDragged)
     }
 }
 
-TEST_F(EnvelopeFiles, ALoadedFileIsMadeSafeBeforeAnythingUsesIt)
+TEST_F(EnvelopeFiles, ALoadedFilesNodesAreMadeFiniteAndItsStageWordsGoToThePinsAsTheyAre)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     struct Case {
@@ -537,24 +545,22 @@ TEST_F(EnvelopeFiles, ALoadedFileIsMadeSafeBeforeAnythingUsesIt)
         float x2, y2;
         int16_t sustain, end, invert;
         float want_x2, want_y2;
-        int32_t want_sustain, want_end, want_invert;
     };
     const Case cases[] = {
-        {"values that are not finite are 0", nan, inf, 1, 5, 0, 0.0f, 0.0f, 1, 5, 0},
-        {"and so is minus infinity", -inf, nan, 1, 5, 0, 0.0f, 0.0f, 1, 5, 0},
-        {"a sustain stage past the tables is none", 20.0f, 50.0f, 42, 5, 0, 20.0f, 50.0f, 8, 5, 0},
-        {"so is a negative one", 20.0f, 50.0f, -1, 5, 0, 20.0f, 50.0f, 8, 5, 0},
-        {"the last stage may sustain", 20.0f, 50.0f, 7, 7, 0, 20.0f, 50.0f, 7, 7, 0},
-        {"an end stage is the nearest stage", 20.0f, 50.0f, 8, -3, 0, 20.0f, 50.0f, 8, 0, 0},
-        {"from above as well", 20.0f, 50.0f, 8, 99, 0, 20.0f, 50.0f, 8, 7, 0},
-        {"any invert but 0 is on", 20.0f, 50.0f, 8, 7, 5, 20.0f, 50.0f, 8, 7, 1},
+        {"values that are not finite are 0", nan, inf, 1, 5, 0, 0.0f, 0.0f},
+        {"and so is minus infinity", -inf, nan, 1, 5, 0, 0.0f, 0.0f},
+        {"stage words past the tables", 20.0f, 50.0f, 100, 9, 5, 20.0f, 50.0f},
+        {"negative stage words", 20.0f, 50.0f, -1, -2, -3, 20.0f, 50.0f},
+        {"the last stage may sustain", 20.0f, 50.0f, 7, 7, 0, 20.0f, 50.0f},
+        {"the ends of the 16-bit range", 20.0f, 50.0f, -32768, 32767, 32767, 20.0f, 50.0f},
+        {"and the other way round", 20.0f, 50.0f, 32767, -32768, -32768, 20.0f, 50.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FileFields given;
         for (size_t k = 0; k < 9; ++k) {
             given.x[k] = 10.0f * static_cast<float>(k);
-            given.y[k] = 100.0f;
+            given.y[k] = k % 2 ? 20.0f : 100.0f;
         }
         given.x[2] = c.x2;
         given.y[2] = c.y2;
@@ -565,13 +571,29 @@ TEST_F(EnvelopeFiles, ALoadedFileIsMadeSafeBeforeAnythingUsesIt)
         const auto nodes = nodesOf(text("nodes"));
         EXPECT_EQ(nodes[2].x, c.want_x2);
         EXPECT_EQ(nodes[2].y, c.want_y2);
-        EXPECT_EQ(integer("Sustain Seg"), c.want_sustain);
-        EXPECT_EQ(integer("End Seg"), c.want_end);
-        EXPECT_EQ(integer("Invert"), c.want_invert);
+        EXPECT_EQ(integer("Sustain Seg"), c.sustain);
+        EXPECT_EQ(integer("End Seg"), c.end);
+        EXPECT_EQ(integer("Invert"), c.invert);
         for (const std::string& t : {text("nodes"), text("EnvParams")}) {
             EXPECT_EQ(t.find("nan"), std::string::npos) << t;
             EXPECT_EQ(t.find("inf"), std::string::npos) << t;
         }
+        // No stage at or before a negative end stage: eight flat stages at 0.
+        if (c.end < 0) {
+            EXPECT_EQ(text("EnvParams"), repeated("0.,0,", 8));
+        }
+
+        // The editor paints such words and the engine plays them, within their tables
+        // (the sanitizer build checks every index into them).
+        EXPECT_TRUE(editor->paintPicture());
+        gesture("press 20,20");
+        EXPECT_TRUE(editor->paintPicture());
+        gesture("release 20,20");
+        audio->setSource(audio->findPin("Gate"), modhost::makeEdges(0.0f, {{10, 1.0f}, {3000, 0.0f}, {5000, 1.0f}}));
+        audio->run(12000);
+        const std::vector<float> out = audio->output(audio->findPin("Envelope Out"));
+        ASSERT_EQ(out.size(), 12000u);
+        for (float v : out) ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << v;
     }
 }
 

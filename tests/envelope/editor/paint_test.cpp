@@ -342,6 +342,32 @@ TEST_F(EditorPaint, TheHeldNodeReadoutIsCentredAtTheTopInTheFormatOfTheZoom)
     for (int32_t y = 0; y < 14; ++y) EXPECT_EQ(rowOf(*s, y, 18, 400), std::string(382, '.')) << y;
 }
 
+TEST_F(EditorPaint, TheReadoutIsWorkedOutInDoublePrecision)
+{
+    struct Case {
+        const char* nodes;
+        std::vector<std::string> view;
+        const char* text;
+    };
+    const Case cases[] = {
+        // Node 1 at 0.13449999690 time units: 1.3449999690 ms, which a single-precision
+        // product rounds to 1.35 (zoom 60, node 1 at column 32).
+        {"(0.0,0.0)(0.013450,8.0)(1.0,2.0)(2.0,2.0)(3.0,2.0)(4.0,2.0)(5.0,2.0)(6.0,2.0)(8.0,2.0)",
+         {"set Horiz Zoom=60", "press 33,20"},
+         "LVL= 8.0  SEG=1.34 ms  ENV= 800 ms"},
+        // The end node at 8655.349609375 units: 86553.49609375 ms, which is 86553.5 in
+        // single precision and would show as 86554.
+        {"(0.0,0.0)(1.0,8.0)(2.0,2.0)(3.0,2.0)(4.0,2.0)(5.0,2.0)(6.0,2.0)(7.0,2.0)(865.535,2.0)",
+         {"set Horiz Zoom=1", "press 40,20"},
+         "LVL= 8.0  SEG= 100 ms  ENV=86553 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        startView(c.view, 400, 100, c.nodes);
+        expectText(c.text, -1, 2, platform::Rect{18, 0, 400, 14});
+    }
+}
+
 // What the host's panel preparation is for: a fresh context is opaque with a white
 // background colour, and the paint turns transparent only at its status line.
 TEST_F(EditorPaint, OnAFreshContextGapsAndLabelCellsBeforeTheStatusLineAreWhite)

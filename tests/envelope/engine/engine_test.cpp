@@ -81,6 +81,16 @@ TEST_F(VelmoraHost, FlatStageEnteredByReleaseDoesNotLoadItsCount)
     EXPECT_EQ(slice(out, 12, 18), (Samples{0.5f, 0.375f, 0.25f, 0.125f, 0, 0}));
 }
 
+TEST_F(VelmoraHost, ReleaseIntoAFlatStageTakesItsLevelAtOnce)
+{
+    // Sustain on flat stage 1 at 1 (count 100, so its counter is far from running out).
+    // Stage 2 is flat at 0.25 ("0." read as a rate): the release at 10 jumps straight to
+    // 0.25 and holds there until the counter left from stage 1 runs below 0.
+    const auto out = render({"1.,0.5,1.,100,0.25,0.,", 1, 2}, {{4, 1.0f}, {10, 0.0f}}, 120);
+    EXPECT_EQ(slice(out, 4, 12), (Samples{0, 0.5f, 1, 1, 1, 1, 0.25f, 0.25f}));
+    EXPECT_EQ(slice(out, 105, 109), (Samples{0.25f, 0.25f, 0, 0}));
+}
+
 TEST_F(VelmoraHost, SustainOnTheEndStageNeverEnds)
 {
     const auto out = render({kThreeStages, 1, 1}, {{10, 1.0f}, {20, 0.0f}}, 64 * 40);
