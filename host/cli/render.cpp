@@ -144,7 +144,12 @@ void addRenderCommand(CLI::App& app)
     command->add_option("--csv", options->csv, "text file to write, frame,value per line");
     command->add_option("--raw", options->raw, "raw little-endian float file to write");
     command->add_option("--plugins", options->plugins,
-                        "for a patch: take every library from this folder, by its file name");
+                        "for a patch: take every library from this folder, by its file name, and refuse one that "
+                        "leads out of it");
+    command->footer(
+        "A patch is code: rendering it loads and runs every library it names (a library's own code runs as it "
+        "loads, before any check of it) and writes each output to the path it gives. Render only patches you "
+        "trust, or pin the libraries to one folder with --plugins DIR.");
     command->callback([options, command] {
         try {
             if (isPatchFile(options->library))
