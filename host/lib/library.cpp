@@ -47,16 +47,19 @@ void closeLibrary(void* handle) { dlclose(handle); }
 std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string* error)
 {
     if (!checkPathText(path, "library", error)) return nullptr;
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(pathOfUtf8(path), ec).lexically_normal();
-    const auto status = std::filesystem::status(absolute, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        if (error) *error = "cannot load " + path + ": no such file";
+    // Loading a FIFO or a device would wait on it, or run what it gives: only a regular
+    // file is loaded, the one named.
+    std::string why;
+    std::FILE* file = openInputFile(path, "library", &why);
+    if (!file) {
+        if (error) *error = "cannot load " + path + " (" + why + ")";
         return nullptr;
     }
-    // Loading a FIFO or a device would wait on it, or run what it gives.
-    if (!std::filesystem::is_regular_file(status)) {
-        if (error) *error = "cannot load " + path + ": not a regular file";
+    std::fclose(file);
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(pathOfUtf8(path), ec).lexically_normal();
+    if (ec) {
+        if (error) *error = "cannot load " + path + " (no absolute path for it)";
         return nullptr;
     }
     void* handle = openLibrary(absolute, path, error);
