@@ -61,7 +61,9 @@ Result runCommand(const std::string& command)
 {
     Result result{-1, {}};
 #if defined(_WIN32)
-    FILE* pipe = _popen(command.c_str(), "r");
+    // In UTF-16, as a user's shell starts it: the ANSI code page holds few names.
+    const std::u8string utf8(command.begin(), command.end());
+    FILE* pipe = _wpopen(std::filesystem::path(utf8).wstring().c_str(), L"r");
 #else
     FILE* pipe = popen(command.c_str(), "r");
 #endif
@@ -802,7 +804,16 @@ TEST_F(ModhostCli, Utf8NamesInAPatchReachTheirFiles)
         << "{ \"sample_rate\": 8000, \"modules\": [ { \"name\": \"f\", \"library\": \"\u00f1-\u65e5/Module\","
            " \"pins\": { \"Input\": \"file:\u00f1-\u65e5/s\u00f1.wav\" } } ],"
            " \"outputs\": [ { \"from\": \"f\", \"raw\": \"" + dir.generic_string() + "/named.f32\" } ] }";
-    const Result r = run("render " + file("named.json"));
+    Result r = run("render " + file("named.json"));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(std::filesystem::file_size(file("named.f32")), 100u * 4);
+
+    // The same names on the command line: the library and the source by their paths.
+    std::filesystem::remove(file("named.f32"));
+    const std::u8string folder_name = folder.generic_u8string();
+    const std::string utf8_folder(folder_name.begin(), folder_name.end());
+    r = run("render \"" + utf8_folder + "/" + module_file + "\" --pin \"Input=file:" + utf8_folder + "/s\u00f1.wav\" --rate 8000 --duration 0.0125 --raw " +
+            file("named.f32"));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(std::filesystem::file_size(file("named.f32")), 100u * 4);
 }
