@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "commands.h"
+#include "modhost/files.h"
 
 namespace modhost::cli {
 namespace {
@@ -51,20 +51,10 @@ AudioSession openAudioSession(const std::string& path, double rate, int block)
 
 std::vector<std::string> readScriptLines(const std::string& path, const char* what)
 {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) throw CommandError(std::string("cannot read ") + what + " " + path);
-    if (std::filesystem::is_directory(status)) throw CommandError(std::string(what) + " " + path + " is a folder");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CommandError(std::string("cannot read ") + what + " " + path);
-    // Read a bounded amount, so that a device or a huge file is refused rather than
-    // read until memory runs out.
-    std::string text(kLargestScriptBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) throw CommandError(std::string("cannot read ") + what + " " + path);
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > kLargestScriptBytes)
-        throw CommandError(std::string(what) + " " + path + " is longer than 16 MiB");
+    // A regular file of a bounded size: a device or a huge file is refused rather than
+    // read until memory runs out, and a FIFO rather than waited on.
+    std::string text, error;
+    if (!readInputFile(path, what, kLargestScriptBytes, text, &error)) throw CommandError(error);
     if (text.find('\0') != std::string::npos)
         throw CommandError(std::string(what) + " " + path + " is not a text file");
 

@@ -2,6 +2,7 @@
 // prints the pins it leaves behind and can render the edited module at once.
 // modhost paint: the same editor and gestures, then the editor's picture as a PNG.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -44,13 +45,21 @@ void printLog(const EditorInstance& editor, const DialogAnswers& dialogs)
     }
 }
 
+// A 32-bit process has no room for a surface much past half a GiB (under Wine 12000 x
+// 12000 is made and 13000 x 13000 is not): a limit the user can plan for, checked first.
+constexpr int64_t kMostPicturePixels = sizeof(void*) == 4 ? int64_t{1} << 27 : INT64_MAX;
+
 void writePicture(EditorInstance& editor, const std::string& path)
 {
     const WindowInfo& window = editor.window();
+    const std::string picture =
+        "cannot paint a " + std::to_string(window.width) + "x" + std::to_string(window.height) + " picture: ";
+    if (int64_t{window.width} * window.height > kMostPicturePixels)
+        throw CommandError(picture + "this 32-bit build paints at most 2^27 pixels (such as 16384x8192 or 11585x11585)");
     const auto surface = editor.paintPicture();
     if (!surface)
-        throw CommandError("cannot paint a " + std::to_string(window.width) + "x" + std::to_string(window.height) +
-                           " picture: each side takes 1 to 16384 pixels");
+        throw CommandError(picture + "each side takes 1 to 16384 pixels" +
+                           (sizeof(void*) == 4 ? ", and the whole at most 2^27 pixels" : ""));
     if (!platform::writeSurfacePng(surface->get(), path.c_str())) throw CommandError("cannot write " + path);
     std::printf("# painted %dx%d -> %s\n", static_cast<int>(window.width), static_cast<int>(window.height), path.c_str());
 }

@@ -12,12 +12,13 @@
 #endif
 
 #include "modhost/patch.h"
+#include "modhost/files.h"
 #include "pin_options.h"
 
 namespace modhost::cli {
 namespace {
 
-bool isJsonPatch(const std::string& path) { return std::filesystem::path(path).extension() == ".json"; }
+bool isJsonPatch(const std::string& path) { return pathOfUtf8(path).extension() == ".json"; }
 
 // The pins a JSON patch keeps for the module the editor belongs to: the first module
 // with an editor, or the first module.
@@ -108,8 +109,8 @@ EditorSession openEditorSession(const EditorSessionOptions& options)
     if (!options.patch.empty()) {
         // The patch's envelope files sit beside it.
         std::error_code ec;
-        const std::filesystem::path patch = std::filesystem::absolute(options.patch, ec);
-        if (!ec) session.editor->setFileDirectory(patch.parent_path().string());
+        const std::filesystem::path patch = std::filesystem::absolute(pathOfUtf8(options.patch), ec);
+        if (!ec) session.editor->setFileDirectory(utf8OfPath(patch.parent_path()));
     }
 
     session.audio->open();  // the audio module tells the editor its sample rate

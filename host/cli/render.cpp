@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "pin_options.h"
 #include "modhost/patch_runner.h"
+#include "modhost/files.h"
 #include "modhost/progress.h"
 
 namespace modhost::cli {
@@ -31,7 +32,7 @@ struct RenderOptions {
     std::string plugins;
 };
 
-bool isPatchFile(const std::string& path) { return std::filesystem::path(path).extension() == ".json"; }
+bool isPatchFile(const std::string& path) { return pathOfUtf8(path).extension() == ".json"; }
 
 PinSetting splitSetting(const std::string& text)
 {
@@ -49,7 +50,7 @@ Patch patchOfOptions(const RenderOptions& options)
     patch.seconds = options.seconds;
 
     PatchModule module;
-    module.name = std::filesystem::path(options.library).stem().string();
+    module.name = utf8OfPath(pathOfUtf8(options.library).stem());
     module.library = options.library;
     for (const std::string& text : options.pins) module.pins.push_back(splitSetting(text));
     if (!options.gate.empty()) module.pins.push_back({"Gate", "gate:" + options.gate, {}});
@@ -144,7 +145,12 @@ void addRenderCommand(CLI::App& app)
     command->add_option("--csv", options->csv, "text file to write, frame,value per line");
     command->add_option("--raw", options->raw, "raw little-endian float file to write");
     command->add_option("--plugins", options->plugins,
-                        "for a patch: take every library from this folder, by its file name");
+                        "for a patch: take every library from this folder, by its file name, and refuse one that "
+                        "leads out of it");
+    command->footer(
+        "A patch is code: rendering it loads and runs every library it names (a library's own code runs as it "
+        "loads, before any check of it) and writes each output to the path it gives. Render only patches you "
+        "trust, or pin the libraries to one folder with --plugins DIR.");
     command->callback([options, command] {
         try {
             if (isPatchFile(options->library))

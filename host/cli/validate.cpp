@@ -1,4 +1,6 @@
 // modhost validate: the conformance and stress checks on any plug-in of this interface.
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -6,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "modhost/files.h"
 #include "modhost/validate/validator.h"
 
 namespace modhost::cli {
@@ -15,7 +18,20 @@ struct ValidateOptions {
     validate::Options run;
     std::string report;
     bool list = false;
+    bool describe = false;  // only read the library and write what it is to the report
 };
+
+// What an isolated run asks of the process it starts where there is no fork.
+void describeOnly(const ValidateOptions& options)
+{
+    validate::Subject subject;
+    std::string error;
+    const bool read = validate::readSubject(options.run.library, subject, &error);
+    std::FILE* out = openFile(options.report, "wb");
+    const std::string text = validate::subjectJson(read, subject, error);
+    const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (!out || std::fclose(out) != 0 || !written) throw CommandError("cannot write the report " + options.report);
+}
 
 void runValidate(const ValidateOptions& options)
 {
@@ -24,6 +40,7 @@ void runValidate(const ValidateOptions& options)
         return;
     }
     if (options.run.library.empty()) throw CommandError("validate needs a library (LIB)");
+    if (options.describe) return describeOnly(options);
     std::vector<const validate::Check*> chosen;
     std::string error;
     if (!validate::selectChecks(options.run, chosen, &error)) throw CommandError(error);
@@ -51,6 +68,21 @@ void runValidate(const ValidateOptions& options)
     }
 }
 
+// Digits that fit 64 bits: the option's own conversion would take "-1", and any number
+// too large, as 2^64 - 1.
+CLI::Validator wholeNumberOfDigits()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            uint64_t value = 0;
+            const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || failure != std::errc() || end != text.data() + text.size())
+                return "not a whole number from 0 to 18446744073709551615: " + text;
+            return {};
+        },
+        "0 to 2^64-1");
+}
+
 }  // namespace
 
 void addValidateCommand(CLI::App& app)
@@ -60,7 +92,8 @@ void addValidateCommand(CLI::App& app)
     command->add_option("LIB", options->run.library, "plug-in library");
     command->add_option("--strictness", options->run.strictness, "1 to 10: how many cases, how long the runs (default 5)")
         ->check(CLI::Range(1, 10));
-    command->add_option("--seed", options->run.seed, "seed of every check's cases (default 1)");
+    command->add_option("--seed", options->run.seed, "seed of every check's cases, 0 to 2^64-1 (default 1)")
+        ->check(wholeNumberOfDigits());
     command->add_option("--only", options->run.only, "run only this check (repeatable)");
     command->add_option("--skip", options->run.skip, "do not run this check (repeatable)");
     command->add_flag("--isolate", options->run.isolate, "run every check in its own process");
@@ -69,6 +102,8 @@ void addValidateCommand(CLI::App& app)
         ->check(finiteRange(1.0, 86400.0));
     command->add_flag("--verbose", options->run.verbose, "say what each check tried");
     command->add_flag("--list", options->list, "list the checks and what each proves");
+    // The isolated run's own: no group, so that --help does not list it.
+    command->add_flag("--describe", options->describe, "")->group("");
     command->callback([options] { runValidate(*options); });
 }
 

@@ -13,6 +13,7 @@
 #include "editor_session.h"
 #include "editor_window.h"
 #include "modhost/audio_io.h"
+#include "modhost/files.h"
 
 namespace modhost::cli {
 namespace {
@@ -72,7 +73,7 @@ void runWindow(const WindowOptions& options)
         std::fflush(stdout);
         return "wrote " + path;
     };
-    const std::string name = std::filesystem::path(options.session.library).stem().string();
+    const std::string name = utf8OfPath(pathOfUtf8(options.session.library).stem());
     EditorView view(*session.editor, name, play);
     const WindowInfo area = session.editor->window();
     const std::string failure = runEditorWindow(view, area.width, area.height);

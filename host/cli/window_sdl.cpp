@@ -131,6 +131,14 @@ std::string runEditorWindow(EditorView& view, int32_t width, int32_t height)
     SdlSession sdl;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
     sdl.video = true;
+    // With no display SDL falls back to drivers that show nothing: a window no one can
+    // see or close. Only a user who asks for one gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcasecmp(asked, driver) == 0))
+        return "cannot open a window: there is no display (DISPLAY and WAYLAND_DISPLAY are unset or unreachable); "
+               "set SDL_VIDEODRIVER=offscreen to run the window unseen";
     view.editor().setWindowSize(width, height);
     SDL_Window* window = SDL_CreateWindow(view.title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                           height, SDL_WINDOW_RESIZABLE);

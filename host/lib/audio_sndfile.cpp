@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modhost/audio_io.h"
+#include "modhost/files.h"
 
 namespace modhost {
 namespace {
@@ -64,8 +65,12 @@ private:
 
 class SndReader final : public AudioReader {
 public:
-    SndReader(SNDFILE* file, const SF_INFO& info) : m_file(file), m_info(info) {}
-    ~SndReader() override { sf_close(m_file); }
+    SndReader(SNDFILE* file, std::FILE* input, const SF_INFO& info) : m_file(file), m_input(input), m_info(info) {}
+    ~SndReader() override
+    {
+        sf_close(m_file);
+        std::fclose(m_input);
+    }
     int sampleRate() const override { return m_info.samplerate; }
     int64_t frames() const override { return m_info.frames; }
     size_t read(float* samples, size_t count) override
@@ -85,6 +90,7 @@ public:
 
 private:
     SNDFILE* m_file;
+    std::FILE* m_input;
     SF_INFO m_info;
     std::vector<float> m_interleaved;
 };
@@ -112,18 +118,23 @@ std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int s
 
 std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::string* error)
 {
+    std::FILE* input = openInputFile(path, "audio file", error);
+    if (!input) return nullptr;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    // The reader keeps the file, which libsndfile reads and leaves open.
+    SNDFILE* file = sf_open_fd(::fileno(input), SFM_READ, &info, SF_FALSE);
     if (!file) {
+        std::fclose(input);
         fail(error, "cannot read " + path + ": " + sf_strerror(nullptr));
         return nullptr;
     }
     if (info.channels <= 0 || info.frames < 0) {
         sf_close(file);
+        std::fclose(input);
         fail(error, path + ": no audio");
         return nullptr;
     }
-    return std::make_unique<SndReader>(file, info);
+    return std::make_unique<SndReader>(file, input, info);
 }
 
 }  // namespace modhost

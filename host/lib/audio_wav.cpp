@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "modhost/audio_io.h"
+#include "modhost/files.h"
 
 namespace modhost {
 namespace {
@@ -149,6 +150,16 @@ private:
     int64_t m_read = 0;
 };
 
+// To an absolute position, past 2 GiB too.
+bool skip(FILE* file, int64_t to)
+{
+#if defined(_WIN32)
+    return _fseeki64(file, to, SEEK_SET) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(to), SEEK_SET) == 0;
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int sample_rate, int channels, std::string* error)
@@ -170,11 +181,10 @@ std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int s
 
 std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::string* error)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        fail(error, "cannot read " + path);
-        return nullptr;
-    }
+    FILE* file = openInputFile(path, "audio file", error);
+    if (!file) return nullptr;
+    const int64_t file_bytes = openFileSize(file);
+    int64_t at = 12;  // the byte the next chunk header starts at
     std::setvbuf(file, nullptr, _IOFBF, kFileChunkFrames * sizeof(float));
     auto refuse = [&](const char* why) -> std::unique_ptr<AudioReader> {
         std::fclose(file);
@@ -190,11 +200,13 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
         unsigned char chunk[8];
         if (std::fread(chunk, 1, 8, file) != 8) return refuse("no audio data");
         const uint32_t size = get32(chunk + 4);
+        at += 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             unsigned char f[40] = {};
             if (size < 16 || std::fread(f, 1, std::min<uint32_t>(size, 40), file) != std::min<uint32_t>(size, 40))
                 return refuse("bad format chunk");
-            if (size > 40 && std::fseek(file, static_cast<long>(size - 40), SEEK_CUR) != 0) return refuse("bad format chunk");
+            at += size + (size & 1);
+            if (!skip(file, at)) return refuse("bad format chunk");
             format = get16(f);
             channels = get16(f + 2);
             rate = get32(f + 4);
@@ -207,11 +219,15 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
             const bool real = format == kFormatFloat && (bits == 32 || bits == 64);
             if (!(pcm || real) || channels == 0 || rate == 0 || rate > 0x7FFFFFFF)
                 return refuse("unsupported sample format");
-            const int64_t frames = size / (bits / 8 * channels);
+            // A header may claim more than the file holds (a cut file, or a hostile one):
+            // the frames are what both allow.
+            const int64_t held = file_bytes < 0 ? 0 : std::max<int64_t>(0, file_bytes - at);
+            const int64_t frames = std::min<int64_t>(size, held) / (bits / 8 * channels);
             return std::make_unique<WavReader>(file, static_cast<int>(rate), static_cast<int>(channels), format,
                                                static_cast<int>(bits), frames);
-        } else if (std::fseek(file, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
-            return refuse("truncated");
+        } else {
+            at += size + (size & 1);
+            if (at > file_bytes || !skip(file, at)) return refuse("truncated");
         }
     }
 }

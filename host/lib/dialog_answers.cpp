@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "modhost/files.h"
+
 namespace modhost {
 namespace {
 
@@ -24,7 +26,7 @@ const char* answerOption(DialogAnswer::Kind kind)
 bool exists(const std::string& path)
 {
     std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::path(path), ignored);
+    return std::filesystem::exists(pathOfUtf8(path), ignored);
 }
 
 // One line from standard input; none at its end.

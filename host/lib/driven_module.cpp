@@ -101,7 +101,17 @@ void DrivenModule::setSource(int declared, std::unique_ptr<Source> source)
 void DrivenModule::setInputStatus(int declared, int32_t status, int64_t frame)
 {
     if (!validPin(declared)) return;
-    m_pending.push_back({std::max(frame, m_time), declared, false, {}, status});
+    frame = std::max(frame, m_time);
+    // Of the statuses an input is given for one frame only the last counts. A module
+    // that reports its output once per input event would otherwise hand every module
+    // down a chain more events than the one before it.
+    for (auto it = m_pending.rbegin(); it != m_pending.rend() && it->frame == frame; ++it) {
+        if (it->declared == declared && !it->has_value) {
+            it->status = status;
+            return;
+        }
+    }
+    m_pending.push_back({frame, declared, false, {}, status});
 }
 
 const std::vector<float>& DrivenModule::output(int declared) const

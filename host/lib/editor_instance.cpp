@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "modhost/files.h"
+
 namespace modhost {
 namespace {
 
@@ -175,7 +177,7 @@ se_answer EditorInstance::resolveFileName(int32_t capacity, void* buffer, std::s
         if (path.is_relative()) {
             std::error_code ignored;
             const std::filesystem::path base = m_fileDirectory.empty() ? std::filesystem::current_path(ignored)
-                                                                       : std::filesystem::path(m_fileDirectory);
+                                                                       : pathOfUtf8(m_fileDirectory);
             path = base / path;
         }
         path = path.lexically_normal();
@@ -189,7 +191,7 @@ se_answer EditorInstance::resolveFileName(int32_t capacity, void* buffer, std::s
 #endif
         // A full path that does not fit leaves the plug-in's name as it was.
         if (out.size() + 1 > static_cast<size_t>(capacity)) return 0;
-        const std::string shown = path.string();
+        const std::string shown = utf8OfPath(path);
         std::copy(out.begin(), out.end(), units);
         units[out.size()] = 0;
         resolved = shown;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modhost/audio_io.h"
+#include "modhost/files.h"
 
 namespace modhost {
 namespace {
@@ -67,9 +68,11 @@ std::unique_ptr<Source> makeSource(std::string_view description, double sample_r
                                    int64_t* file_frames, std::string* error)
 {
     if (description.rfind("file:", 0) == 0) {
-        std::filesystem::path path(std::string(description.substr(5)));
-        if (!folder.empty() && path.is_relative()) path = std::filesystem::path(folder) / path;
-        return openFileSource(path.string(), file_frames, error);
+        const std::string named(description.substr(5));
+        if (!checkPathText(named, "file source", error)) return nullptr;
+        std::filesystem::path path = pathOfUtf8(named);
+        if (!folder.empty() && path.is_relative()) path = pathOfUtf8(folder) / path;
+        return openFileSource(utf8OfPath(path), file_frames, error);
     }
     return parseSource(description, sample_rate, error);
 }

@@ -1,5 +1,9 @@
 #include "modhost/library.h"
 
+#include <filesystem>
+
+#include "modhost/files.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -10,9 +14,11 @@ namespace modhost {
 namespace {
 
 #if defined(_WIN32)
-void* openLibrary(const std::string& path, std::string* error)
+void* openLibrary(const std::filesystem::path& absolute, const std::string& path, std::string* error)
 {
-    HMODULE handle = LoadLibraryA(path.c_str());
+    // With an absolute path and this search, the named file is the one loaded: never
+    // one beside the program, in the working folder or among the system's libraries.
+    HMODULE handle = LoadLibraryExW(absolute.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!handle && error) *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void*>(handle);
 }
@@ -22,11 +28,10 @@ void* findSymbol(void* handle, const char* name)
 }
 void closeLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 #else
-void* openLibrary(const std::string& path, std::string* error)
+void* openLibrary(const std::filesystem::path& absolute, const std::string& path, std::string* error)
 {
-    // A bare file name would search the system paths; a plug-in is named by path.
-    const std::string name = path.find('/') == std::string::npos ? "./" + path : path;
-    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A path with a slash: the loader searches nothing.
+    void* handle = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle && error) {
         const char* message = dlerror();
         *error = "cannot load " + path + (message ? std::string(": ") + message : std::string());
@@ -41,7 +46,23 @@ void closeLibrary(void* handle) { dlclose(handle); }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string* error)
 {
-    void* handle = openLibrary(path, error);
+    if (!checkPathText(path, "library", error)) return nullptr;
+    // Loading a FIFO or a device would wait on it, or run what it gives: only a regular
+    // file is loaded, the one named.
+    std::string why;
+    std::FILE* file = openInputFile(path, "library", &why);
+    if (!file) {
+        if (error) *error = "cannot load " + path + " (" + why + ")";
+        return nullptr;
+    }
+    std::fclose(file);
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(pathOfUtf8(path), ec).lexically_normal();
+    if (ec) {
+        if (error) *error = "cannot load " + path + " (no absolute path for it)";
+        return nullptr;
+    }
+    void* handle = openLibrary(absolute, path, error);
     if (!handle) return nullptr;
     std::unique_ptr<PluginLibrary> library(new PluginLibrary);
     library->m_handle = handle;

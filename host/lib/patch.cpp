@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
+
+#include "modhost/files.h"
 
 namespace modhost {
 namespace {
@@ -18,6 +20,53 @@ using nlohmann::json;
 
 // Far beyond any patch a person writes; a bigger file is refused before it is read.
 constexpr std::uintmax_t kLargestPatchBytes = 16u << 20;
+// A patch is five levels deep. Deeper nesting is refused before the parser sees it: the
+// parser's memory grows with the depth, and the paths of the values with its square.
+constexpr int kDeepestNesting = 16;
+
+// "file:LINE:COLUMN" of a byte of the text.
+std::string placeOfByte(std::string_view text, size_t at, const std::string& file_name)
+{
+    at = std::min(at, text.size());
+    int line = 1, column = 1;
+    for (size_t i = 0; i < at; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return file_name + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+// What a parser should never be given: a NUL byte (where a parser may take the text to
+// end, leaving whatever follows unread) and nesting past kDeepestNesting.
+void checkShape(std::string_view text, const std::string& file_name)
+{
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\0') throw PatchError(placeOfByte(text, i, file_name) + ": bad JSON: a NUL byte");
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kDeepestNesting)
+                throw PatchError(placeOfByte(text, i, file_name) + ": the patch nests deeper than " +
+                                 std::to_string(kDeepestNesting) + " levels");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
 
 // A character iterator that remembers the last character the parser took, so that a
 // parse event can tell where in the text it happened.
@@ -78,6 +127,9 @@ public:
     std::map<std::string, std::string> number_texts;  // as written: a pin reads them, not their double
     std::string duplicate_path;                       // the first key given twice, as a pointer
     int duplicate_line = 0;
+    int nul_line = 0;  // of the first text holding a NUL ("\u0000"), which would cut a name short
+    std::optional<size_t> error_byte;  // where the text stopped being JSON, and why
+    std::string error_reason;
 
     bool null() override { return scalar(); }
     bool boolean(bool) override { return scalar(); }
@@ -88,7 +140,11 @@ public:
         number_texts[valuePath()] = written;
         return true;
     }
-    bool string(string_t&) override { return scalar(); }
+    bool string(string_t& text) override
+    {
+        noteNul(text);
+        return scalar();
+    }
     bool binary(binary_t&) override { return scalar(); }
     bool start_object(std::size_t) override { return open(false); }
     bool start_array(std::size_t) override { return open(true); }
@@ -96,6 +152,7 @@ public:
     bool end_array() override { return close(); }
     bool key(string_t& name) override
     {
+        noteNul(name);
         Frame& frame = m_stack.back();
         frame.member = childPath(frame.path, name);
         if (!frame.keys.insert(name).second && duplicate_path.empty()) {
@@ -105,7 +162,18 @@ public:
         lines.emplace(frame.member, lineNow());
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override
+    {
+        // The parser counts the byte it stopped at from 1. A number too large for a
+        // double (1e400) stops it here too.
+        error_byte = position > 0 ? position - 1 : 0;
+        error_reason = e.what();
+        if (const size_t tag = error_reason.find("] "); error_reason.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
+            error_reason.erase(0, tag + 2);
+        if (error_reason.rfind("parse error", 0) == 0 && error_reason.find(": ") != std::string::npos)
+            error_reason.erase(0, error_reason.find(": ") + 2);
+        return false;
+    }
 
 private:
     struct Frame {
@@ -116,6 +184,10 @@ private:
         std::set<std::string> keys;
     };
 
+    void noteNul(const string_t& text)
+    {
+        if (nul_line == 0 && text.find('\0') != string_t::npos) nul_line = lineNow();
+    }
     int lineNow()
     {
         // The line of the last character taken that is not blank: a number's end is seen
@@ -314,9 +386,9 @@ private:
             fail(childPath(path, "name"), "a module's name must be non-empty and hold no \".\": \"" + module.name + "\"");
         if (!has(value, "library")) fail(path, "module \"" + module.name + "\" needs a \"library\"");
         const std::string library = text(value["library"], childPath(path, "library"), "\"library\"");
-        std::filesystem::path resolved(libraryFileName(library));
-        if (resolved.is_relative() && !m_folder.empty()) resolved = std::filesystem::path(m_folder) / resolved;
-        module.library = resolved.lexically_normal().string();
+        std::filesystem::path resolved = pathOfUtf8(libraryFileName(library));
+        if (resolved.is_relative() && !m_folder.empty()) resolved = pathOfUtf8(m_folder) / resolved;
+        module.library = utf8OfPath(resolved.lexically_normal());
         if (has(value, "editor")) {
             if (!value["editor"].is_boolean()) fail(childPath(path, "editor"), "\"editor\" must be true or false");
             module.editor = value["editor"].get<bool>();
@@ -434,7 +506,7 @@ std::string writePatchText(const Patch& patch)
 
 std::string libraryFileName(const std::string& path)
 {
-    if (!std::filesystem::path(path).extension().empty()) return path;
+    if (!pathOfUtf8(path).extension().empty()) return path;
 #if defined(_WIN32)
     return path + ".dll";
 #else
@@ -444,55 +516,35 @@ std::string libraryFileName(const std::string& path)
 
 Patch parsePatch(std::string_view text, const std::string& file_name, const std::string& folder)
 {
-    json root;
-    try {
-        root = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        // nlohmann counts the byte it stopped at from 1.
-        const size_t at = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        int line = 1, column = 1;
-        for (size_t i = 0; i < at; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string reason = e.what();
-        const size_t colon = reason.find(": ");
-        if (colon != std::string::npos) reason = reason.substr(colon + 2);
-        throw PatchError(file_name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": bad JSON: " + reason);
-    }
-
+    checkShape(text, file_name);
+    // The recording pass first: it reads the text by its length and names the place of
+    // anything that is not JSON, before a document is built.
     const char* last = nullptr;
     LineRecorder recorder(text, &last);
     json::sax_parse(TrackingIterator(text.data(), &last), TrackingIterator(text.data() + text.size(), &last), &recorder);
+    if (recorder.error_byte)
+        throw PatchError(placeOfByte(text, *recorder.error_byte, file_name) + ": bad JSON: " + recorder.error_reason);
     if (!recorder.duplicate_path.empty())
         throw PatchError(file_name + ":" + std::to_string(recorder.duplicate_line) + ": \"" +
                          recorder.duplicate_path.substr(recorder.duplicate_path.rfind('/') + 1) +
                          "\" is given twice in one object");
+    if (recorder.nul_line != 0)
+        throw PatchError(file_name + ":" + std::to_string(recorder.nul_line) +
+                         ": a text holds a NUL character (\\u0000), which would cut it short");
+    json root;
+    try {
+        root = json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        throw PatchError(file_name + ": bad JSON: " + e.what());  // the recording pass saw it first
+    }
     return Reader(root, recorder, file_name, folder).read();
 }
 
 Patch readPatchFile(const std::string& path)
 {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) throw PatchError("cannot read patch " + path);
-    if (std::filesystem::is_directory(status)) throw PatchError("patch " + path + " is a folder");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw PatchError("cannot read patch " + path);
-    // A bounded read, so that a device or a huge file is refused rather than read until
-    // memory runs out.
-    std::string text;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<size_t>(in.gcount()));
-        if (text.size() > kLargestPatchBytes) throw PatchError("patch " + path + " is longer than 16 MiB");
-    }
-    if (in.bad()) throw PatchError("cannot read patch " + path);
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+    std::string text, error;
+    if (!readInputFile(path, "patch", kLargestPatchBytes, text, &error)) throw PatchError(error);
+    const std::string folder = utf8OfPath(pathOfUtf8(path).parent_path());
     return parsePatch(text, path, folder.empty() ? "." : folder);
 }
 

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <queue>
+#include <set>
 
 #include "modhost/audio_io.h"
 #include "modhost/editor_instance.h"
 #include "modhost/file_source.h"
+#include "modhost/files.h"
 #include "modhost/module_instance.h"
 
 namespace modhost {
@@ -60,6 +64,22 @@ private:
     std::span<const float> m_block;
     bool m_streaming = false;
 };
+
+// The library a module names, taken from the one folder the user allows, by its file
+// name; refused when that name leads out of the folder (".." or a link).
+std::string pinnedLibrary(const std::string& folder, const PatchModule& entry)
+{
+    std::error_code ec;
+    const std::filesystem::path allowed = std::filesystem::canonical(pathOfUtf8(folder), ec);
+    if (ec || !std::filesystem::is_directory(allowed))
+        throw PatchError("--plugins " + folder + " is not a folder");
+    const std::filesystem::path name = pathOfUtf8(entry.library).filename();
+    const std::filesystem::path candidate = std::filesystem::weakly_canonical(allowed / name, ec);
+    if (ec || name.empty() || name == "." || name == ".." || candidate.parent_path() != allowed)
+        throw PatchError(at(entry.place) + "library \"" + entry.library + "\" of module \"" + entry.name +
+                         "\" is not a file in --plugins " + folder);
+    return utf8OfPath(candidate);
+}
 
 }  // namespace
 
@@ -137,17 +157,16 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
 {
     int64_t longest_file = -1;
     std::vector<std::unique_ptr<Running>> made;  // in the order of the file
+    std::map<std::string, Running*> by_name;
     for (const PatchModule& entry : patch.modules) {
-        const std::string path =
-            library_folder.empty()
-                ? entry.library
-                : (std::filesystem::path(library_folder) / std::filesystem::path(entry.library).filename()).string();
+        const std::string path = library_folder.empty() ? entry.library : pinnedLibrary(library_folder, entry);
         made.push_back(makeModule(entry, path, patch.folder, longest_file));
+        by_name.emplace(made.back()->name, made.back().get());
     }
     auto find = [&](const PinRef& ref, const std::string& place) -> Running& {
-        for (auto& module : made)
-            if (module->name == ref.module) return *module;
-        throw PatchError(at(place) + "unknown module \"" + ref.module + "\"");
+        const auto found = by_name.find(ref.module);
+        if (found == by_name.end()) throw PatchError(at(place) + "unknown module \"" + ref.module + "\"");
+        return *found->second;
     };
     for (const Connection& connection : patch.connections)
         connect(find(connection.from, connection.place), connection.from.pin, find(connection.to, connection.place),
@@ -277,39 +296,56 @@ void PatchRunner::addOutput(Running& from, const PatchOutput& output)
 std::vector<std::unique_ptr<PatchRunner::Running>> PatchRunner::inConnectionOrder(
     std::vector<std::unique_ptr<Running>> left, const std::vector<Connection>& connections)
 {
-    // A module runs after every module that feeds it, otherwise in the order of the file.
-    auto isLeft = [&left](const Running* module) {
-        return std::any_of(left.begin(), left.end(), [module](const auto& m) { return m.get() == module; });
-    };
-    std::vector<std::unique_ptr<Running>> ordered;
-    while (!left.empty()) {
-        auto ready = std::find_if(left.begin(), left.end(), [&](const auto& candidate) {
-            return std::none_of(candidate->upstream.begin(), candidate->upstream.end(), isLeft);
-        });
-        if (ready != left.end()) {
-            ordered.push_back(std::move(*ready));
-            left.erase(ready);
-            continue;
+    // A module runs after every module that feeds it, otherwise in the order of the file:
+    // of the modules whose feeds have all run, the first in the file goes next. In time
+    // linear in the connections (and a logarithm), whatever the shape of the patch.
+    std::map<const Running*, size_t> place_in_file;
+    for (size_t i = 0; i < left.size(); ++i) place_in_file.emplace(left[i].get(), i);
+    std::vector<size_t> waiting_for(left.size(), 0);          // feeds not yet placed
+    std::vector<std::vector<size_t>> feeds_into(left.size());  // by place in the file
+    for (size_t i = 0; i < left.size(); ++i) {
+        for (const Running* from : left[i]->upstream) {
+            feeds_into[place_in_file.at(from)].push_back(i);
+            ++waiting_for[i];
         }
-        // Every module left waits for another one left: walk up the feeds until a module
-        // comes round again.
-        std::vector<const Running*> walked;
-        const Running* walker = left.front().get();
-        while (std::find(walked.begin(), walked.end(), walker) == walked.end()) {
-            walked.push_back(walker);
-            walker = *std::find_if(walker->upstream.begin(), walker->upstream.end(), isLeft);
-        }
-        // The signal runs from `walker` into the last module walked, and from each module
-        // walked into the one walked before it, back to `walker`.
-        const auto first = static_cast<size_t>(std::find(walked.begin(), walked.end(), walker) - walked.begin());
-        std::string cycle = walker->name;
-        for (size_t i = walked.size(); i-- > first;) cycle += " -> " + walked[i]->name;
-        std::string place;
-        for (const Connection& c : connections)
-            if (place.empty() && c.from.module == walker->name && c.to.module == walked.back()->name) place = c.place;
-        throw PatchError(at(place) + "the connections form a cycle: " + cycle);
     }
-    return ordered;
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<>> ready;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (waiting_for[i] == 0) ready.push(i);
+    std::vector<std::unique_ptr<Running>> ordered;
+    while (!ready.empty()) {
+        const size_t next = ready.top();
+        ready.pop();
+        for (size_t fed : feeds_into[next])
+            if (--waiting_for[fed] == 0) ready.push(fed);
+        ordered.push_back(std::move(left[next]));
+    }
+    if (ordered.size() == left.size()) return ordered;
+
+    // Every module left waits for another one left: walk up the feeds until a module
+    // comes round again.
+    std::vector<const Running*> walked;
+    std::set<const Running*> seen;
+    const Running* walker = nullptr;
+    for (const auto& module : left)
+        if (module) {
+            walker = module.get();
+            break;
+        }
+    auto isLeft = [&](const Running* module) { return waiting_for[place_in_file.at(module)] > 0; };
+    while (seen.insert(walker).second) {
+        walked.push_back(walker);
+        walker = *std::find_if(walker->upstream.begin(), walker->upstream.end(), isLeft);
+    }
+    // The signal runs from `walker` into the last module walked, and from each module
+    // walked into the one walked before it, back to `walker`.
+    const auto first = static_cast<size_t>(std::find(walked.begin(), walked.end(), walker) - walked.begin());
+    std::string cycle = walker->name;
+    for (size_t i = walked.size(); i-- > first;) cycle += " -> " + walked[i]->name;
+    std::string place;
+    for (const Connection& c : connections)
+        if (place.empty() && c.from.module == walker->name && c.to.module == walked.back()->name) place = c.place;
+    throw PatchError(at(place) + "the connections form a cycle: " + cycle);
 }
 
 PatchRunner::~PatchRunner()

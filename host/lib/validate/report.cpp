@@ -52,6 +52,30 @@ bool resultFromJson(const std::string& text, CheckResult& result)
     return !object.is_discarded() && readResult(object, result);
 }
 
+std::string subjectJson(bool read, const Subject& subject, const std::string& error)
+{
+    const json object{{"read", read},
+                      {"error", error},
+                      {"interface", interfaceName(subject.kind)},
+                      {"name", subject.name},
+                      {"editor", subject.has_editor}};
+    // A plug-in's name need not be UTF-8.
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool subjectFromJson(const std::string& text, Subject& subject, std::string& error)
+{
+    const json object = json::parse(text, nullptr, false);
+    if (object.is_discarded() || !object.is_object() || !object.value("read", false)) {
+        error = object.is_object() ? object.value("error", std::string()) : std::string();
+        return false;
+    }
+    subject.kind = object.value("interface", std::string()) == "legacy" ? PluginKind::Legacy : PluginKind::Module;
+    subject.name = object.value("name", std::string());
+    subject.has_editor = object.value("editor", false);
+    return true;
+}
+
 bool resultFromReport(const std::string& report_text, const std::string& check, CheckResult& result)
 {
     const json report = json::parse(report_text, nullptr, false);

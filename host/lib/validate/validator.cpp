@@ -119,7 +119,9 @@ Report validate(const Options& options, const std::function<void(const CheckResu
     report.options = options;
     std::vector<const Check*> chosen;
     if (!selectChecks(options, chosen, &report.load_error)) return report;
-    if (!readSubject(options.library, report.subject, &report.load_error)) {
+    const bool read = options.isolate ? describeIsolated(options, report.subject, &report.load_error)
+                                      : readSubject(options.library, report.subject, &report.load_error);
+    if (!read) {
         if (report.load_error.empty()) report.load_error = "cannot read " + options.library;
         return report;
     }

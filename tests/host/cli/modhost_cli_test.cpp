@@ -7,6 +7,7 @@
 #else
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -60,7 +61,9 @@ Result runCommand(const std::string& command)
 {
     Result result{-1, {}};
 #if defined(_WIN32)
-    FILE* pipe = _popen(command.c_str(), "r");
+    // In UTF-16, as a user's shell starts it: the ANSI code page holds few names.
+    const std::u8string utf8(command.begin(), command.end());
+    FILE* pipe = _wpopen(std::filesystem::path(utf8).wstring().c_str(), L"r");
 #else
     FILE* pipe = popen(command.c_str(), "r");
 #endif
@@ -102,6 +105,11 @@ protected:
 };
 
 const std::string kLib = pluginPath("Velmora");
+#if defined(_WIN32)
+constexpr const char kLibraryExtension[] = ".dll";
+#else
+constexpr const char kLibraryExtension[] = ".so";
+#endif
 
 std::string fileBytes(const std::string& path)
 {
@@ -194,9 +202,32 @@ TEST_F(ModhostCli, HostileArgumentsAreRefusedByName)
 {
     const std::string filter = pluginPath("Module");
     const std::string folder = dir.string();
+    const std::string bin = std::filesystem::current_path().string();
+    // Patches and inputs that are not what they say, in the test's folder, where rows
+    // marked so run and name them relatively.
+    auto write = [&](const char* name, const std::string& text) { std::ofstream(file(name), std::ios::binary) << text; };
+    auto patchOf = [](const std::string& library, const std::string& extra = {}) {
+        return "{ \"duration\": 0.01,\n  \"modules\": [ { \"name\": \"m\", \"library\": \"" + library + "\"" + extra +
+               " } ],\n  \"outputs\": [ { \"from\": \"m\", \"raw\": \"m.f32\" } ] }";
+    };
+    write("beside.json", patchOf("Module"));
+    write("system.json", patchOf("version"));
+    write("nul_library.json", patchOf("Velmora\\u0000.evil"));
+    write("nul_source.json", patchOf("Module", ", \"pins\": { \"Input\": \"file:in.wav\\u0000x\" }"));
+    write("after_nul.json", patchOf("Velmora") + std::string(1, '\0') + "{ this is not read }");
+    write("deep.json", "{ \"modules\":\n" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    write("huge_number.json", "{\n  \"duration\": 1e400 }");
+    write("big_script.txt", "");
+    std::filesystem::resize_file(file("big_script.txt"), (16u << 20) + 1);  // sparse
+#if defined(_WIN32)
+    const std::string device = "NUL";
+#else
+    const std::string device = "/dev/null";
+#endif
     struct Case {
         std::string arguments;
-        const char* message;
+        std::string message;
+        bool in_folder = false;  // run in the test's folder
     };
     const Case cases[] = {
         {"render " + kLib + " --rate nan", "--rate"},
@@ -231,15 +262,40 @@ TEST_F(ModhostCli, HostileArgumentsAreRefusedByName)
         {"validate " + kLib + " --timeout nan", "--timeout"},
         {"validate", "needs a library"},
         {"validate " + file("missing.so"), "cannot load"},
-#if !defined(_WIN32)
+        // The library named, and only it: never one beside the tool or the system's.
+        {"info ./" + pluginPath("Module").substr(pluginPath("Module").rfind('/') + 1), "cannot load", true},
+        {"render beside.json", "cannot load", true},
+        {"render system.json", "cannot load", true},
+        // A NUL cuts no name short, and hides nothing after it.
+        {"render nul_library.json --plugins " + bin, "nul_library.json:2: a text holds a NUL character", true},
+        {"render nul_source.json --plugins " + bin, "nul_source.json:2: a text holds a NUL character", true},
+        {"render after_nul.json --plugins " + bin, "after_nul.json:3:", true},
+        // Bounded work on any input, each refusal with its place.
+        {"render deep.json", "deep.json:2:16: the patch nests deeper than 16 levels", true},
+        {"render huge_number.json", "huge_number.json:2:", true},
+        {"render huge_number.json", "number overflow", true},
+        // Devices are no inputs: refused before they are opened.
+        {"edit " + kLib + " --script " + device, "not a regular file"},
+        {"edit " + kLib + " --patch " + device, "not a regular file"},
+        {"render " + filter + " --pin Input=file:" + device, "not a regular file"},
+        {"info " + device, "not a regular file"},
+        {"edit " + kLib + " --script " + file("big_script.txt"), "16 MiB"},
+        // A crash while the library is described is named, and the run fails.
+        {"validate " + pluginPath("probe_hostile_record") + " --isolate", "probe_hostile_record" + std::string(kLibraryExtension) + " crashed"},
+        {"validate " + kLib + " --seed -1", "--seed"},
+        {"validate " + kLib + " --seed 18446744073709551616", "--seed"},
+#if defined(_WIN32)
+        // The 32-bit process's own limit, said before anything is made.
+        {"paint " + kLib + " --size 16384x16384 -o " + file("huge.png"), "at most 2^27 pixels"},
+#else
         // A full disk shows only when the buffered rest is written out.
         {"render " + kLib + " --raw /dev/full", "/dev/full"},
         {"render " + kLib + " --csv /dev/full", "/dev/full"},
-        {"edit " + kLib + " --patch /dev/zero", "16 MiB"},
+        {"edit " + kLib + " --patch /dev/zero", "not a regular file"},
 #endif
     };
     for (const Case& c : cases) {
-        const Result r = run(c.arguments);
+        const Result r = c.in_folder ? runIn(dir, c.arguments) : run(c.arguments);
         EXPECT_GT(r.exit_code, 0) << c.arguments << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
     }
@@ -694,5 +750,133 @@ TEST_F(ModhostCli, ALongRenderKeepsTheMemoryOfAShortOne)
     ASSERT_GT(short_kib, 0);
     ASSERT_GT(long_kib, 0);
     EXPECT_LT(long_kib, short_kib + 16 * 1024) << "1 minute: " << short_kib << " KiB, 20 minutes: " << long_kib << " KiB";
+}
+#endif
+
+namespace {
+
+// A mono 32-bit float WAV of `frames` samples whose data chunk claims `claimed_bytes`.
+std::string wavClaiming(uint32_t frames, uint32_t claimed_bytes)
+{
+    auto word = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    std::string wav = "RIFF" + word(36 + frames * 4, 4) + "WAVEfmt " + word(16, 4) + word(3, 2) + word(1, 2) +
+                      word(8000, 4) + word(32000, 4) + word(4, 2) + word(32, 2) + "data" + word(claimed_bytes, 4);
+    for (uint32_t i = 0; i < frames; ++i) wav += word(0x3F000000, 4);  // 0.5
+    return wav;
+}
+
+}  // namespace
+
+TEST_F(ModhostCli, AWavHeaderClaimingMoreThanTheFileHoldsGivesWhatTheFileHolds)
+{
+    // 258 bytes that claim 4 GiB of samples: the render's length is the 53 frames held.
+    const std::string wav = wavClaiming(53, 0xFFFFFFF0u);
+    ASSERT_EQ(wav.size(), 256u);
+    std::ofstream(file("liar.wav"), std::ios::binary) << wav << std::string(2, '\0');
+    std::ofstream(file("liar.json")) << R"({ "sample_rate": 8000, "modules": [ { "name": "f", "library": ")" +
+                                            std::filesystem::absolute(pluginPath("Module")).generic_string() +
+                                            R"(", "pins": { "Input": "file:liar.wav" } } ], "outputs": [ { "from": "f", "raw": ")" +
+                                            dir.generic_string() + R"(/out.f32" } ] })";
+    const Result r = run("render " + file("liar.json"));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("rendered 53 samples"), std::string::npos) << r.output;
+    EXPECT_EQ(std::filesystem::file_size(file("out.f32")), 53u * 4);
+}
+
+TEST_F(ModhostCli, Utf8NamesInAPatchReachTheirFiles)
+{
+    // A library and a file source under names no ANSI code page holds, named in the
+    // patch in UTF-8; the patch itself and the output keep plain names.
+    const std::filesystem::path folder = dir / std::filesystem::path(u8"\u00f1-\u65e5");
+    std::filesystem::create_directories(folder);
+    const std::string module_file = pluginPath("Module").substr(pluginPath("Module").rfind('/') + 1);
+    std::filesystem::copy_file(pluginPath("Module"), folder / module_file);
+#if !defined(_WIN32)
+    // The plug-ins find the platform library beside them.
+    std::filesystem::copy_file("libplatform_services.so", folder / "libplatform_services.so");
+#endif
+    std::ofstream(folder / std::filesystem::path(u8"s\u00f1.wav"), std::ios::binary) << wavClaiming(100, 400);
+    std::ofstream(file("named.json"), std::ios::binary)
+        << "{ \"sample_rate\": 8000, \"modules\": [ { \"name\": \"f\", \"library\": \"\u00f1-\u65e5/Module\","
+           " \"pins\": { \"Input\": \"file:\u00f1-\u65e5/s\u00f1.wav\" } } ],"
+           " \"outputs\": [ { \"from\": \"f\", \"raw\": \"" + dir.generic_string() + "/named.f32\" } ] }";
+    Result r = run("render " + file("named.json"));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(std::filesystem::file_size(file("named.f32")), 100u * 4);
+
+    // The same names on the command line: the library and the source by their paths.
+    std::filesystem::remove(file("named.f32"));
+    const std::u8string folder_name = folder.generic_u8string();
+    const std::string utf8_folder(folder_name.begin(), folder_name.end());
+    r = run("render \"" + utf8_folder + "/" + module_file + "\" --pin \"Input=file:" + utf8_folder + "/s\u00f1.wav\" --rate 8000 --duration 0.0125 --raw " +
+            file("named.f32"));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(std::filesystem::file_size(file("named.f32")), 100u * 4);
+}
+
+TEST_F(ModhostCli, RenderSaysThatAPatchIsCode)
+{
+    const Result r = run("render --help");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("A patch is code"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--plugins"), std::string::npos) << r.output;
+}
+
+TEST_F(ModhostCli, ValidateWithoutIsolationFailsWhenThePluginCrashes)
+{
+    const Result r = run("validate " + pluginPath("probe_crashes") + " --only event-storm --strictness 1");
+    EXPECT_NE(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("0 failed"), std::string::npos) << r.output;
+#if defined(_WIN32)
+    // Whatever the debugger setting, the tool says so itself.
+    EXPECT_NE(r.output.find("modhost: crashed: exception 0xc0000005"), std::string::npos) << r.output;
+#endif
+}
+
+#if !defined(_WIN32)
+TEST_F(ModhostCli, PluginsPinsEveryLibraryToItsFolder)
+{
+    // A link in the folder that leads out of it is a library outside it.
+    std::filesystem::create_directories(dir / "pinned");
+    std::filesystem::create_symlink(std::filesystem::absolute(pluginPath("Velmora")), dir / "pinned" / "Velmora.so");
+    std::ofstream(file("pinned.json")) << R"({ "duration": 0.01, "modules": [ { "name": "e", "library": "Velmora" } ],
+  "outputs": [ { "from": "e", "raw": ")" + dir.generic_string() + R"(/e.f32" } ] })";
+    const Result r = run("render " + file("pinned.json") + " --plugins " + file("pinned"));
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("is not a file in --plugins"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(file("e.f32")));
+}
+
+TEST_F(ModhostCli, InputsThatAreFifosAreRefusedRatherThanWaitedOn)
+{
+    // Every run is bounded: a tool that waited on a FIFO would be stopped and fail.
+    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(file("fifo.json").c_str(), 0600), 0);
+    const std::string filter = pluginPath("Module");
+    const std::string cases[] = {
+        "render " + file("fifo.json"),
+        "edit " + kLib + " --script " + file("fifo"),
+        "edit " + kLib + " --patch " + file("fifo"),
+        "render " + filter + " --pin Input=file:" + file("fifo"),
+        "info " + file("fifo"),
+    };
+    for (const std::string& arguments : cases) {
+        const Result r = runCommand("timeout 20 " + kModhost + " " + arguments + " 2>&1");
+        EXPECT_EQ(r.exit_code, 1) << arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find("not a regular file"), std::string::npos) << arguments << "\n" << r.output;
+    }
+}
+
+TEST_F(ModhostCli, AWindowWithNoDisplayIsRefusedUnlessAskedToBeUnseen)
+{
+    const Result r = runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 " + kModhost + " window " +
+                                kLib + " 2>&1");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("there is no display"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << r.output;
 }
 #endif

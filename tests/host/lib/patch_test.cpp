@@ -283,3 +283,55 @@ TEST_F(Patches, EveryMalformedPatchIsRefusedAtItsLine)
         }
     }
 }
+
+// A chain of filters, each fed by the one before; written in the file from the last to
+// the first, or the other way round.
+std::string filterChain(int length, bool last_first)
+{
+    std::string modules, connections;
+    for (int k = 0; k < length; ++k) {
+        const int i = last_first ? length - 1 - k : k;
+        modules += std::string(k ? ",\n" : "") + R"(    { "name": "f)" + std::to_string(i) + R"(", "library": "@FILTER@", "pins": { )" +
+                   (i == 0 ? R"("Input": "saw:200:0.5", )" : "") + R"("Center Freq": 200, "Bandwidth": 0.2 } })";
+        if (i > 0)
+            connections += std::string(connections.empty() ? "" : ",\n") + R"(    { "from": "f)" + std::to_string(i - 1) +
+                           R"(.Output", "to": "f)" + std::to_string(i) + R"(.Input" })";
+    }
+    return R"({ "sample_rate": 8000, "block_size": 32, "duration": 0.05,
+  "modules": [
+)" + modules + R"(
+  ],
+  "connections": [
+)" + connections + R"(
+  ],
+  "outputs": [ { "from": "f)" + std::to_string(length - 1) + R"(", "raw": "@DIR@/chain.f32" } ] })";
+}
+
+TEST_F(Patches, AChainRunsInSignalOrderAndEachStageHearsOnlyTheStatusesItNeeds)
+{
+    constexpr int kLength = 40;
+    auto run = [&](bool last_first, std::vector<int64_t>& events) {
+        PatchRunner runner(readPatchFile(writePatch("chain.json", filterChain(kLength, last_first))));
+        runner.renderAll();
+        runner.finish();
+        events.clear();
+        for (const auto& module : runner.modules()) events.push_back(module.host->stats().events);
+        std::vector<std::string> order;
+        for (const auto& module : runner.modules()) order.push_back(module.name);
+        return order;
+    };
+    std::vector<int64_t> forward_events, backward_events;
+    const std::vector<std::string> forward = run(false, forward_events);
+    const std::vector<float> forward_samples = raw("chain.f32");
+    const std::vector<std::string> backward = run(true, backward_events);
+    ASSERT_EQ(forward.size(), static_cast<size_t>(kLength));
+    for (int i = 0; i < kLength; ++i) EXPECT_EQ(backward[static_cast<size_t>(i)], "f" + std::to_string(i));
+    EXPECT_EQ(forward, backward);
+    EXPECT_TRUE(raw("chain.f32") == forward_samples);
+    // The saw passes down the whole chain.
+    EXPECT_TRUE(std::any_of(forward_samples.begin(), forward_samples.end(), [](float v) { return v != 0.0f; }));
+    // The statuses a stage's output reports for one frame reach the next stage as one:
+    // no stage further down hears more than the first one fed by another.
+    for (size_t i = 2; i < forward_events.size(); ++i)
+        EXPECT_LE(forward_events[i], forward_events[1]) << forward[i] << " of " << kLength;
+}

@@ -34,6 +34,7 @@ enum Fault {
     kPaintLeaksPen = 11,  // every paint selects a pen of its own and leaves it there
     kPaintWritesPin = 12, // a paint writes the level it shows
     kOddFileBuffers = 13, // "Save" opens a save dialog with a path buffer of two characters
+    kHostileRecord = 14,  // the properties record filled with 0xFF, and (void*)1 for a module
 };
 constexpr int kFault = PROBE_FAULT;
 
@@ -211,4 +212,18 @@ const se::ModuleDescription kDescription{"Probe", "Probe/Validator", "A gain for
 
 }  // namespace probe
 
+#if PROBE_FAULT == 14
+// A library that answers with garbage: whoever reads what it hands out crashes.
+extern "C" SE_EXPORT int32_t SE_CALL getModuleProperties(int32_t, ModuleProperties* properties)
+{
+    if (properties) std::memset(properties, 0xFF, sizeof *properties);
+    return 1;
+}
+extern "C" SE_EXPORT void* SE_CALL makeModule(int32_t, int32_t, HostCallback, void*)
+{
+    return reinterpret_cast<void*>(1);
+}
+SE_LOAD_ENTRY
+#else
 SE_MODULE_EXPORTS(probe::kDescription, probe::Module, probe::Editor)
+#endif

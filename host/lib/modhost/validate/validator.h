@@ -52,6 +52,14 @@ CheckResult runHere(const Check& check, const Subject& subject, const Options& o
 // One check in a process of its own: a crash or an overrun is reported by name.
 CheckResult runIsolated(const Check& check, const Subject& subject, const Options& options);
 
+// Reads the library as readSubject does, in a process of its own, so that a library that
+// crashes or hangs while it is described is reported rather than ending the validator.
+// The subject gets the kind, name and editor; each isolated check reads the rest itself.
+bool describeIsolated(const Options& options, Subject& subject, std::string* error);
+// What describeIsolated's process hands back.
+std::string subjectJson(bool read, const Subject& subject, const std::string& error);
+bool subjectFromJson(const std::string& text, Subject& subject, std::string& error);
+
 // The command line that repeats one check exactly.
 std::string repeatCommand(const Options& options, const std::string& check);
 
