@@ -53,7 +53,15 @@ public:
     bool allocate(int32_t count);
     void release();
     int32_t count() const { return m_count; }
+    // The pin in slot `index`, or null when there is no such slot or open left it
+    // empty (no declared pin for it): a status event for such a slot reaches no one.
     SEPin* at(int32_t index) const
+    {
+        SEPin* p = slot(index);
+        return p && p->owner() ? p : nullptr;
+    }
+    // Any slot, filled or not, for open to fill.
+    SEPin* slot(int32_t index) const
     {
         return (m_pins && index >= 0 && index < m_count) ? &m_pins[index] : nullptr;
     }

@@ -59,9 +59,11 @@ void SEModule_base::processWithEvents(int32_t buffer_offset, int32_t frames)
     const uint32_t end = clock + remaining;
 
     while (LegacySeEvent* event = m_events.head()) {
-        const uint32_t stamp = static_cast<uint32_t>(event->time_stamp);
-        // The queue never holds an event before the clock; should one appear, it is due now.
-        const uint32_t run = stamp <= clock ? 0 : stamp < end ? stamp - clock : remaining;
+        // Due within this block when its distance from the clock is below the frames
+        // left, across the wrap of the 32-bit clock too. The queue never holds an event
+        // before the clock; should one appear, it is due now.
+        const int32_t ahead = EventQueue::distance(clock, static_cast<uint32_t>(event->time_stamp));
+        const uint32_t run = ahead <= 0 ? 0 : static_cast<uint32_t>(ahead) < remaining ? static_cast<uint32_t>(ahead) : remaining;
         if (run > 0) {
             runStretch(buffer_offset, static_cast<int32_t>(run));
             clock += run;
@@ -115,14 +117,14 @@ void SEModule_base::open()
     for (; declared < count; ++declared) {
         std::memset(&properties, 0, sizeof properties);
         if (!pinProperties(declared, &properties)) break;
-        m_pins.at(declared)->init(this, declared, properties.variable, properties.data_type, false);
+        m_pins.slot(declared)->init(this, declared, properties.variable, properties.data_type, false);
     }
     if (declared == 0) return;
     std::memset(&properties, 0, sizeof properties);
     pinProperties(declared - 1, &properties);
     if (!(properties.flags & PinFlagRepeatLast)) return;
     for (int32_t slot = declared; slot < count; ++slot)
-        m_pins.at(slot)->init(this, slot, nullptr, properties.data_type, false);
+        m_pins.slot(slot)->init(this, slot, nullptr, properties.data_type, false);
 }
 
 void SEModule_base::close() {}

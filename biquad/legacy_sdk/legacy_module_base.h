@@ -44,6 +44,7 @@ public:
     // Event type 2.
     virtual void dataEvent(int32_t time_stamp, int32_t value, int16_t item);
 
+    // The pin in slot index, or null when there is no such slot or no pin in it.
     se::SEPin* pin(int32_t index) const { return m_pins.at(index); }
     int32_t pinCount() const { return m_pins.count(); }
     // The time of the next frame this module will produce.
