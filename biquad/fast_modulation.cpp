@@ -8,7 +8,7 @@
 #include "biquad_module.h"
 #include "biquad_step.h"
 #include "design_x4.h"
-#include "platform/fp_mode.h"
+#include "control_words.h"
 
 namespace biquad {
 
@@ -34,8 +34,8 @@ inline __m128 before4(const float* p, int32_t lanes, bool first_of_call, float l
 
 void Module::fastModulation(int32_t start, int32_t count, bool volts)
 {
-    // The design mode covers the whole call, the filter arithmetic included.
-    platform::DesignFpMode mode;
+    // The design word covers the whole call, the filter arithmetic included.
+    platform::ScopedControlWord mode(design_control_word(), saved_control_word());
     // Locals, so the per-sample test, the design and the step stay in registers.
     const Tables* tables = m_tables.get();
     const DesignRate rate = this->rate();
