@@ -106,13 +106,13 @@ se_answer SEModule_base::dispatch(int32_t opcode, int32_t index, int32_t value, 
 
 void SEModule_base::initPinFromDeclaration(int32_t slot, const PinProperties& properties)
 {
-    if (SEPin* p = m_pins.slot(slot)) p->init(this, slot, properties.variable, properties.data_type);
+    if (SEPin* p = m_pins.at(slot)) p->init(this, slot, properties.variable, properties.data_type);
 }
 
 void SEModule_base::open()
 {
     const int32_t count = static_cast<int32_t>(callHost(AudioHostPinCount));
-    if (!m_pins.allocate(count)) return;
+    if (!m_pins.allocate(count, this)) return;
 
     PinProperties properties;
     int32_t slot = 0;
@@ -131,7 +131,7 @@ void SEModule_base::open()
     pinProperties(declared - 1, &properties);
     if (isEditorOnlyPin(properties.flags) || !(properties.flags & PinFlagRepeatLast) || slot >= count) return;
     for (; slot < count; ++slot) {
-        if (SEPin* p = m_pins.slot(slot)) p->init(this, slot, nullptr, properties.data_type);
+        if (SEPin* p = m_pins.at(slot)) p->init(this, slot, nullptr, properties.data_type);
     }
 }
 

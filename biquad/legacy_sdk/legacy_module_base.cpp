@@ -109,7 +109,7 @@ void SEModule_base::open()
 {
     m_sampleClock = static_cast<uint32_t>(callHost(AudioHostSampleClock));
     const int32_t count = static_cast<int32_t>(callHost(AudioHostPinCount));
-    if (!m_pins.allocate(count)) return;
+    if (!m_pins.allocate(count, this)) return;
 
     // Every declared pin takes the slot of its own number.
     PinProperties properties;
@@ -117,14 +117,14 @@ void SEModule_base::open()
     for (; declared < count; ++declared) {
         std::memset(&properties, 0, sizeof properties);
         if (!pinProperties(declared, &properties)) break;
-        m_pins.slot(declared)->init(this, declared, properties.variable, properties.data_type, false);
+        m_pins.at(declared)->init(this, declared, properties.variable, properties.data_type, false);
     }
     if (declared == 0) return;
     std::memset(&properties, 0, sizeof properties);
     pinProperties(declared - 1, &properties);
     if (!(properties.flags & PinFlagRepeatLast)) return;
     for (int32_t slot = declared; slot < count; ++slot)
-        m_pins.slot(slot)->init(this, slot, nullptr, properties.data_type, false);
+        m_pins.at(slot)->init(this, slot, nullptr, properties.data_type, false);
 }
 
 void SEModule_base::close() {}
