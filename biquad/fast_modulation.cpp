@@ -14,6 +14,9 @@ namespace biquad {
 
 namespace {
 
+// How many of four lanes a mask sets (no popcount instruction on every target).
+constexpr int8_t kLanesSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
 // Samples p[0] .. p[lanes - 1] of a buffer, zero in the lanes past them.
 inline __m128 lanes4(const float* p, int32_t lanes)
 {
@@ -75,7 +78,7 @@ void Module::fastModulation(int32_t start, int32_t count, bool volts)
             if (k == start && force) changed |= 1;
             if (changed) {
                 any_in_chunk = true;
-                redesigns += __builtin_popcount(static_cast<unsigned>(changed));
+                redesigns += kLanesSet[changed];
                 const int last = 31 - __builtin_clz(static_cast<unsigned>(changed));
                 lf = freq[k + last], lb = bw[k + last], lg = gain[k + last];
             }
