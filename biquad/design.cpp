@@ -49,7 +49,8 @@ double between(const float* table, Split at)
 
 float volts_to_hz(const Tables& t, float sample)
 {
-    // Position 500·V + 5000, limited to the second-last entry with its fraction.
+    // Position 500·V + 5000, limited to the second-last entry with its fraction: from
+    // 10.996 V up the pitch stays between entries 10998 and 10999.
     const double position = sample * 5000.0 + Tables::kPitchCentre;
     return static_cast<float>(between(t.pitch_table.data(), split(position, 0, Tables::kPitchEntries - 2)));
 }
@@ -63,8 +64,8 @@ float volts_to_octaves(float sample)
 float volts_to_db(const Tables& t, float sample)
 {
     if (!(sample > 0.0f)) return -40.0f;
-    // Position 100·V, limited to the second-last entry with its fraction: from about
-    // 9.98 V up the gain is 30.0 dB.
+    // Position 100·V, limited to the second-last entry with its fraction: from 9.98 V
+    // up the gain stays between entries 998 and 999, 30.016 to 30.060 dB.
     const double position = sample * 1000.0;
     return static_cast<float>(between(t.level_table.data(), split(position, 0, Tables::kLevelEntries - 2)));
 }

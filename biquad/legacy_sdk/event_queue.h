@@ -33,6 +33,7 @@ public:
     // Frames from `clock` to `stamp` on the wrapping 32-bit clock; negative for a stamp
     // before it. Half the clock's range lies ahead of any time, half behind.
     static int32_t distance(uint32_t clock, uint32_t stamp) { return static_cast<int32_t>(stamp - clock); }
+
     // Frees every queued event, with the block of any deferred call not yet run.
     void clear();
 
