@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "platform/fp_mode.h"
+#include "control_words.h"
 
 namespace biquad {
 namespace {
@@ -58,13 +58,12 @@ void Module::open()
 {
     setProcessFunction(operation(&Module::process_hz_economy));
     SEModule_base::open();
-    // The design mode is entered per call on the calling thread (platform::DesignFpMode);
-    // open leaves the host thread's own mode as it found it.
+    // From here the host's thread runs with every exception masked, and the designs
+    // below and in the processing operations never trap whatever the pins hold.
+    saveControlWordAtOpen();
     followSampleRate();
-    {
-        platform::DesignFpMode mode;
-        design_coefficients(1000.0f, 3.0f, 0.0f);
-    }
+    // Under saved_control_word, which is in force now: rounding as the host had it.
+    design_coefficients(1000.0f, 3.0f, 0.0f);
     m_opened = true;
 }
 

@@ -40,11 +40,20 @@ DesignRate designRate(float sample_rate);
 void design_coefficients(const Tables& tables, const DesignRate& rate, int32_t filter_type,
                          float frequency_hz, float bandwidth_octaves, float gain_db, Coefficients& out);
 
-// Linear interpolation at `position` (in table steps) among entries 0 .. last; a
+// Linear interpolation at `position` (in table steps) among entries 0 .. last, in
+// double: T[i] + (T[i+1] - T[i])·f, i the position truncated, f what is left of it. A
 // position beyond either end, or NaN, reads the end entry.
-double interpolate(const float* table, int32_t last, double position);
+inline double interpolate(const float* table, int32_t last, double position)
+{
+    if (!(position > 0.0)) return table[0];
+    if (!(position < last)) return table[last];
+    const auto i = static_cast<int32_t>(position);  // truncates toward zero
+    const double f = position - i;
+    return table[i] + (static_cast<double>(table[i + 1]) - table[i]) * f;
+}
 
-// "SE 0 - 10 volts" mode: a sample of 1.0 is 10 volts.
+// "SE 0 - 10 volts" mode: a sample of 1.0 is 10 volts. Each result is rounded to single
+// precision once; the positions and fractions on the way stay in double.
 float volts_to_hz(const Tables& tables, float sample);  // 1 V/octave, 5 V = 440 Hz
 float volts_to_octaves(float sample);                   // 0 V = 20, 10 V = 0
 float volts_to_db(const Tables& tables, float sample);  // 5 V = 0 dB, -40 dB floor

@@ -1,8 +1,9 @@
-// Four designs at once with SSE2: each lane runs exactly the single-precision steps
-// of the one-at-a-time design (same operations, same order, same rounding), so its
-// coefficients are bit for bit those of detail::design. Fast Modulation uses it when
-// parameters change from sample to sample: the designs are independent of each
-// other, and four lanes hide the long chain of look-ups and divisions in each.
+// Four designs at once with SSE2: each lane runs exactly the steps of the one-at-a-time
+// design (the same double operations in the same order, each named value rounded to
+// single precision where that design stores it), so its coefficients are bit for bit
+// those of detail::design. Fast Modulation uses it when parameters change from sample
+// to sample: the designs are independent of each other, and four lanes hide the long
+// chain of look-ups and divisions in each.
 #pragma once
 
 #include <emmintrin.h>
@@ -11,35 +12,60 @@
 
 namespace biquad::detail {
 
+// Four lanes in double: lanes 0 and 1 in `lo`, 2 and 3 in `hi`.
+struct Wide {
+    __m128d lo, hi;
+};
+
+inline Wide wide(double v) { return {_mm_set1_pd(v), _mm_set1_pd(v)}; }
+inline Wide widen(__m128 v) { return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))}; }
+// Rounds each lane to single precision, as storing it in a float does.
+inline __m128 narrow(Wide v) { return _mm_movelh_ps(_mm_cvtpd_ps(v.lo), _mm_cvtpd_ps(v.hi)); }
+inline Wide operator+(Wide a, Wide b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
+inline Wide operator-(Wide a, Wide b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
+inline Wide operator*(Wide a, Wide b) { return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
+inline Wide operator/(Wide a, Wide b) { return {_mm_div_pd(a.lo, b.lo), _mm_div_pd(a.hi, b.hi)}; }
+inline Wide operator-(Wide a)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    return {_mm_xor_pd(a.lo, sign), _mm_xor_pd(a.hi, sign)};
+}
+inline Wide sqrt(Wide a) { return {_mm_sqrt_pd(a.lo), _mm_sqrt_pd(a.hi)}; }
+
 // Selects a where mask is set, else b.
 inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+inline __m128d select(__m128d mask, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
 
-// interpolatef on four positions.
-inline __m128 interpolate4(const float* table, int32_t last, __m128 position)
+// interpolate() on four positions.
+inline Wide interpolate4(const float* table, int32_t last, Wide position)
 {
-    const __m128 above_start = _mm_cmpgt_ps(position, _mm_setzero_ps());
-    const __m128 below_end = _mm_cmplt_ps(position, _mm_set1_ps(static_cast<float>(last)));
-    const __m128 inside = _mm_and_ps(above_start, below_end);
-    const bool all_inside = _mm_movemask_ps(inside) == 0xF;
+    const __m128d zero = _mm_setzero_pd(), end = _mm_set1_pd(last);
+    const __m128d above_lo = _mm_cmpgt_pd(position.lo, zero), above_hi = _mm_cmpgt_pd(position.hi, zero);
+    const __m128d below_lo = _mm_cmplt_pd(position.lo, end), below_hi = _mm_cmplt_pd(position.hi, end);
+    const __m128d inside_lo = _mm_and_pd(above_lo, below_lo), inside_hi = _mm_and_pd(above_hi, below_hi);
+    const bool all_inside = (_mm_movemask_pd(inside_lo) & _mm_movemask_pd(inside_hi)) == 3;
     // Lanes outside the table read entry 0 and are replaced by an end entry below.
-    __m128i index = _mm_cvttps_epi32(position);
-    if (!all_inside) index = _mm_and_si128(index, _mm_castps_si128(inside));
-    const __m128 fraction = _mm_sub_ps(position, _mm_cvtepi32_ps(index));
+    Wide safe = position;
+    if (!all_inside) safe = {_mm_and_pd(inside_lo, position.lo), _mm_and_pd(inside_hi, position.hi)};
+    const __m128i i_lo = _mm_cvttpd_epi32(safe.lo), i_hi = _mm_cvttpd_epi32(safe.hi);  // truncate toward zero
+    const Wide fraction = {_mm_sub_pd(safe.lo, _mm_cvtepi32_pd(i_lo)), _mm_sub_pd(safe.hi, _mm_cvtepi32_pd(i_hi))};
     alignas(16) int32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_unpacklo_epi64(i_lo, i_hi));
     // Each lane's two neighbouring entries in one 64-bit load, then regrouped.
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 p0 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[0]));
-    const __m128 p1 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[1]));
-    const __m128 p2 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[2]));
-    const __m128 p3 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[3]));
+    const __m128 zero_ps = _mm_setzero_ps();
+    const __m128 p0 = _mm_loadl_pi(zero_ps, reinterpret_cast<const __m64*>(table + i[0]));
+    const __m128 p1 = _mm_loadl_pi(zero_ps, reinterpret_cast<const __m64*>(table + i[1]));
+    const __m128 p2 = _mm_loadl_pi(zero_ps, reinterpret_cast<const __m64*>(table + i[2]));
+    const __m128 p3 = _mm_loadl_pi(zero_ps, reinterpret_cast<const __m64*>(table + i[3]));
     const __m128 lanes01 = _mm_unpacklo_ps(p0, p1);  // T0[i] T1[i] T0[i+1] T1[i+1]
     const __m128 lanes23 = _mm_unpacklo_ps(p2, p3);
-    const __m128 low = _mm_movelh_ps(lanes01, lanes23);
-    const __m128 high = _mm_movehl_ps(lanes23, lanes01);
-    const __m128 inner = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(high, low), fraction));
+    const Wide low = widen(_mm_movelh_ps(lanes01, lanes23));
+    const Wide high = widen(_mm_movehl_ps(lanes23, lanes01));
+    const Wide inner = low + (high - low) * fraction;
     if (all_inside) return inner;
-    return select(above_start, select(below_end, inner, _mm_set1_ps(table[last])), _mm_set1_ps(table[0]));
+    const __m128d first = _mm_set1_pd(table[0]), final = _mm_set1_pd(table[last]);
+    return {select(above_lo, select(below_lo, inner.lo, final), first),
+            select(above_hi, select(below_hi, inner.hi, final), first)};
 }
 
 inline __m128 negate4(__m128 v) { return _mm_xor_ps(v, _mm_set1_ps(-0.0f)); }
@@ -53,7 +79,6 @@ inline Coefficients4 design4(const Tables& t, const DesignRate& rate, int32_t fi
                              __m128 bandwidth, __m128 gain)
 {
     const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
 
     // The range limits; when every lane is inside them, nothing needs selecting.
     const __m128 frequency_positive = _mm_cmpgt_ps(frequency, zero);
@@ -69,121 +94,107 @@ inline Coefficients4 design4(const Tables& t, const DesignRate& rate, int32_t fi
                            _mm_set1_ps(kBandwidthFloorOctaves));
     }
 
-    const __m128 w0 = _mm_mul_ps(frequency, _mm_set1_ps(rate.radians_per_hz));
-    const __m128 sine_position = _mm_mul_ps(w0, _mm_set1_ps(kSineStepsPerRadian));
-    const __m128 s = interpolate4(t.sine_table.data(), Tables::kSineStored - 1, sine_position);
-    const __m128 c = interpolate4(t.sine_table.data(), Tables::kSineStored - 1,
-                                  _mm_add_ps(sine_position, _mm_set1_ps(kQuarterPeriodSteps)));
+    // A product of two floats is exact in double, so rounding it once is the float product.
+    __m128 w0 = _mm_mul_ps(frequency, _mm_set1_ps(rate.radians_per_hz));
+    const __m128 w0_in_range = _mm_and_ps(_mm_cmpge_ps(w0, zero), _mm_cmple_ps(w0, _mm_set1_ps(kLargestW0)));
+    if (_mm_movemask_ps(w0_in_range) != 0xF) {
+        w0 = select(_mm_cmpge_ps(w0, zero), _mm_min_ps(w0, _mm_set1_ps(kLargestW0)), zero);
+    }
+    const Wide w0d = widen(w0);
+    const Wide sine_position = w0d * wide(kSineStepsPerRadian);
+    const __m128 s = narrow(interpolate4(t.sine_table.data(), Tables::kSineStored - 1, sine_position));
+    const __m128 c = narrow(
+        interpolate4(t.sine_table.data(), Tables::kSineStored - 1, sine_position + wide(kQuarterPeriodSteps)));
+    const Wide sd = widen(s);
 
     // alpha = s · sinh(q), 0 where the sine is 0.
     const __m128 largest = _mm_set1_ps(kLargestSinhArgument);
-    __m128 q = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(kBandwidthFactor), bandwidth), w0), s);
-    __m128 sinh_q;
+    __m128 q = narrow(wide(kBandwidthFactor) * widen(bandwidth) * w0d / sd);
+    Wide sinh_q;
     if (_mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(q, zero), _mm_cmple_ps(q, largest))) == 0xF) {
-        sinh_q = interpolate4(t.sinh_table.data(), Tables::kSinhEntries - 1, _mm_mul_ps(q, _mm_set1_ps(kSinhStepsPerUnit)));
+        sinh_q = interpolate4(t.sinh_table.data(), Tables::kSinhEntries - 1, widen(q) * wide(kSinhStepsPerUnit));
     } else {
         q = select(_mm_cmpgt_ps(q, largest), largest, q);
         const __m128 q_negative = _mm_cmplt_ps(q, zero);
         __m128 magnitude = select(q_negative, negate4(q), q);
         magnitude = select(_mm_cmpgt_ps(magnitude, largest), largest, magnitude);
-        sinh_q = interpolate4(t.sinh_table.data(), Tables::kSinhEntries - 1,
-                              _mm_mul_ps(magnitude, _mm_set1_ps(kSinhStepsPerUnit)));
-        sinh_q = select(q_negative, negate4(sinh_q), sinh_q);
+        const Wide value =
+            interpolate4(t.sinh_table.data(), Tables::kSinhEntries - 1, widen(magnitude) * wide(kSinhStepsPerUnit));
+        const Wide negated = -value;
+        // The float lane masks, each doubled to a 64-bit lane mask.
+        const __m128d negative_lo = _mm_castps_pd(_mm_unpacklo_ps(q_negative, q_negative));
+        const __m128d negative_hi = _mm_castps_pd(_mm_unpackhi_ps(q_negative, q_negative));
+        sinh_q = {select(negative_lo, negated.lo, value.lo), select(negative_hi, negated.hi, value.hi)};
     }
-    const __m128 alpha = _mm_andnot_ps(_mm_cmpeq_ps(s, zero), _mm_mul_ps(s, sinh_q));
+    const __m128 alpha = _mm_andnot_ps(_mm_cmpeq_ps(s, zero), narrow(sd * sinh_q));
 
-    __m128 A = one;
+    __m128 A = _mm_set1_ps(1.0f);
     if (filter_type == Peak || filter_type == LowShelf || filter_type == HighShelf) {
         // Often only the frequency moves: one gain for all four lanes is looked up once.
-        const float gain0 = _mm_cvtss_f32(gain);
-        if (_mm_movemask_ps(_mm_cmpeq_ps(gain, _mm_set1_ps(gain0))) == 0xF) {
-            A = _mm_set1_ps(gainFactor(t, gain0));
-        } else {
-            const __m128 position = _mm_add_ps(_mm_mul_ps(gain, _mm_set1_ps(10.0f)),
-                                               _mm_set1_ps(static_cast<float>(Tables::kGainZeroEntry + Tables::kGainBelow)));
-            const __m128 factor = interpolate4(t.gain_factor_table.data(), Tables::kGainStored - 1, position);
-            A = select(_mm_cmpunord_ps(gain, gain), one, factor);
-        }
+        alignas(16) float g[4];
+        _mm_store_ps(g, gain);
+        if (_mm_movemask_ps(_mm_cmpeq_ps(gain, _mm_set1_ps(g[0]))) == 0xF) A = _mm_set1_ps(gainFactor(t, g[0]));
+        else A = _mm_setr_ps(gainFactor(t, g[0]), gainFactor(t, g[1]), gainFactor(t, g[2]), gainFactor(t, g[3]));
     }
 
-    const __m128 two = _mm_set1_ps(2.0f);
-    const __m128 minus_two = _mm_set1_ps(-2.0f);
-    const __m128 half = _mm_set1_ps(0.5f);
-    __m128 n0, n1, n2, d0, d1, d2;
+    const Wide one = wide(1.0), two = wide(2.0), half = wide(0.5);
+    const Wide cd = widen(c), al = widen(alpha), a = widen(A);
+    Wide n0, n1, n2, d0 = one + al, d1 = wide(-2.0) * cd, d2 = one - al;
     switch (filter_type) {
     case LowPass:
-        n0 = _mm_mul_ps(_mm_sub_ps(one, c), half);
-        n1 = _mm_sub_ps(one, c);
+        n0 = (one - cd) * half;
+        n1 = one - cd;
         n2 = n0;
-        d0 = _mm_add_ps(one, alpha);
-        d1 = _mm_mul_ps(minus_two, c);
-        d2 = _mm_sub_ps(one, alpha);
         break;
     case HighPass:
-        n0 = _mm_mul_ps(_mm_add_ps(one, c), half);
-        n1 = _mm_sub_ps(_mm_set1_ps(-1.0f), c);
+        n0 = (one + cd) * half;
+        n1 = wide(-1.0) - cd;
         n2 = n0;
-        d0 = _mm_add_ps(one, alpha);
-        d1 = _mm_mul_ps(minus_two, c);
-        d2 = _mm_sub_ps(one, alpha);
         break;
     case BandPass:
-        n0 = alpha;
-        n1 = zero;
-        n2 = negate4(alpha);
-        d0 = _mm_add_ps(one, alpha);
-        d1 = _mm_mul_ps(minus_two, c);
-        d2 = _mm_sub_ps(one, alpha);
+        n0 = al;
+        n1 = wide(0.0);
+        n2 = -al;
         break;
     case Notch:
         n0 = one;
-        n1 = _mm_mul_ps(minus_two, c);
+        n1 = wide(-2.0) * cd;
         n2 = one;
-        d0 = _mm_add_ps(one, alpha);
-        d1 = n1;
-        d2 = _mm_sub_ps(one, alpha);
         break;
-    case Peak: {
-        const __m128 alpha_over_a = _mm_div_ps(alpha, A);
-        const __m128 alpha_a = _mm_mul_ps(alpha, A);
-        n0 = _mm_add_ps(one, alpha_a);
-        n1 = _mm_mul_ps(minus_two, c);
-        n2 = _mm_sub_ps(one, alpha_a);
-        d0 = _mm_add_ps(one, alpha_over_a);
-        d1 = n1;
-        d2 = _mm_sub_ps(one, alpha_over_a);
+    case Peak:
+        n0 = one + al * a;
+        n1 = wide(-2.0) * cd;
+        n2 = one - al * a;
+        d0 = one + al / a;
+        d2 = one - al / a;
         break;
-    }
     default: {
-        const __m128 beta = _mm_mul_ps(_mm_sqrt_ps(_mm_mul_ps(two, A)), s);
-        const __m128 ap1 = _mm_add_ps(A, one), am1 = _mm_sub_ps(A, one);
+        const Wide beta = widen(narrow(sqrt(two * a) * sd));
         if (filter_type == LowShelf) {
-            const __m128 num = _mm_sub_ps(ap1, _mm_mul_ps(am1, c));
-            const __m128 den = _mm_add_ps(ap1, _mm_mul_ps(am1, c));
-            n0 = _mm_mul_ps(A, _mm_add_ps(num, beta));
-            n1 = _mm_mul_ps(_mm_mul_ps(two, A), _mm_sub_ps(am1, _mm_mul_ps(ap1, c)));
-            n2 = _mm_mul_ps(A, _mm_sub_ps(num, beta));
-            d0 = _mm_add_ps(den, beta);
-            d1 = _mm_mul_ps(minus_two, _mm_add_ps(am1, _mm_mul_ps(ap1, c)));
-            d2 = _mm_sub_ps(den, beta);
+            n0 = a * ((a + one) - (a - one) * cd + beta);
+            n1 = two * a * ((a - one) - (a + one) * cd);
+            n2 = a * ((a + one) - (a - one) * cd - beta);
+            d0 = (a + one) + (a - one) * cd + beta;
+            d1 = wide(-2.0) * ((a - one) + (a + one) * cd);
+            d2 = (a + one) + (a - one) * cd - beta;
         } else {
-            const __m128 num = _mm_add_ps(ap1, _mm_mul_ps(am1, c));
-            const __m128 den = _mm_sub_ps(ap1, _mm_mul_ps(am1, c));
-            n0 = _mm_mul_ps(A, _mm_add_ps(num, beta));
-            n1 = _mm_mul_ps(_mm_mul_ps(minus_two, A), _mm_add_ps(am1, _mm_mul_ps(ap1, c)));
-            n2 = _mm_mul_ps(A, _mm_sub_ps(num, beta));
-            d0 = _mm_add_ps(den, beta);
-            d1 = _mm_mul_ps(two, _mm_sub_ps(am1, _mm_mul_ps(ap1, c)));
-            d2 = _mm_sub_ps(den, beta);
+            n0 = a * ((a + one) + (a - one) * cd + beta);
+            n1 = wide(-2.0) * a * ((a - one) + (a + one) * cd);
+            n2 = a * ((a + one) + (a - one) * cd - beta);
+            d0 = (a + one) - (a - one) * cd + beta;
+            d1 = two * ((a - one) - (a + one) * cd);
+            d2 = (a + one) - (a - one) * cd - beta;
         }
         break;
     }
     }
 
-    __m128 g = _mm_div_ps(one, d0);
+    __m128 g = narrow(one / widen(narrow(d0)));
     const __m128i exponent = _mm_and_si128(_mm_castps_si128(g), _mm_set1_epi32(0x7F800000));
     g = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(exponent, _mm_setzero_si128())), g);
-    return {_mm_mul_ps(n0, g), _mm_mul_ps(n1, g), _mm_mul_ps(n2, g), _mm_mul_ps(d1, g), _mm_mul_ps(d2, g)};
+    // Each coefficient is a product of two floats, exact in double: the float product.
+    return {_mm_mul_ps(narrow(n0), g), _mm_mul_ps(narrow(n1), g), _mm_mul_ps(narrow(n2), g), _mm_mul_ps(narrow(d1), g),
+            _mm_mul_ps(narrow(d2), g)};
 }
 
 }  // namespace biquad::detail

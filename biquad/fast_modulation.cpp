@@ -8,11 +8,14 @@
 #include "biquad_module.h"
 #include "biquad_step.h"
 #include "design_x4.h"
-#include "platform/fp_mode.h"
+#include "control_words.h"
 
 namespace biquad {
 
 namespace {
+
+// How many of four lanes a mask sets (no popcount instruction on every target).
+constexpr int8_t kLanesSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 // Samples p[0] .. p[lanes - 1] of a buffer, zero in the lanes past them.
 inline __m128 lanes4(const float* p, int32_t lanes)
@@ -34,8 +37,8 @@ inline __m128 before4(const float* p, int32_t lanes, bool first_of_call, float l
 
 void Module::fastModulation(int32_t start, int32_t count, bool volts)
 {
-    // The design mode covers the whole call, the filter arithmetic included.
-    platform::DesignFpMode mode;
+    // The design word covers the whole call, the filter arithmetic included.
+    platform::ScopedControlWord mode(design_control_word(), saved_control_word());
     // Locals, so the per-sample test, the design and the step stay in registers.
     const Tables* tables = m_tables.get();
     const DesignRate rate = this->rate();
@@ -75,7 +78,7 @@ void Module::fastModulation(int32_t start, int32_t count, bool volts)
             if (k == start && force) changed |= 1;
             if (changed) {
                 any_in_chunk = true;
-                redesigns += __builtin_popcount(static_cast<unsigned>(changed));
+                redesigns += kLanesSet[changed];
                 const int last = 31 - __builtin_clz(static_cast<unsigned>(changed));
                 lf = freq[k + last], lb = bw[k + last], lg = gain[k + last];
             }

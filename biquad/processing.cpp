@@ -1,7 +1,7 @@
 // The seven processing operations the selection installs.
 #include "biquad_step.h"
 #include "biquad_module.h"
-#include "platform/fp_mode.h"
+#include "control_words.h"
 
 namespace biquad {
 
@@ -55,7 +55,7 @@ void Module::economy(int32_t start, int32_t count, bool volts)
     if (!designingBuffersReady()) return;
     // At most one redesign a call, from the call's first samples.
     if (parametersChanged(start)) {
-        platform::DesignFpMode mode;
+        platform::ScopedControlWord mode(design_control_word(), saved_control_word());
         redesign(start, volts);
     }
     filter(start, count);
@@ -66,8 +66,8 @@ void Module::process_volts_economy(int32_t start, int32_t count) { economy(start
 
 void Module::fast_modulation_rule(int32_t start, int32_t count, bool volts)
 {
-    // The design mode covers the whole call, the filter arithmetic included.
-    platform::DesignFpMode mode;
+    // The design word covers the whole call, the filter arithmetic included.
+    platform::ScopedControlWord mode(design_control_word(), saved_control_word());
     for (int32_t k = start; k < start + count; ++k) {
         if (parametersChanged(k)) redesign(k, volts);
         output_buffer[k] = biquad_step(m_coefficients, m_state, input_buffer[k]);

@@ -18,7 +18,7 @@ void buildTables(Tables& t, float nyquist_hz)
         t.pitch_table[static_cast<size_t>(k)] = hz < pitch_limit ? hz : pitch_limit;
     }
     t.level_table[0] = -40.0f;
-    for (int32_t k = 1; k < Tables::kLevelStored; ++k) {
+    for (int32_t k = 1; k < Tables::kLevelEntries; ++k) {
         const double db = std::log10(k * 0.002) * 20.0 * 5.0;
         t.level_table[static_cast<size_t>(k)] = db > -40.0 ? static_cast<float>(db) : -40.0f;
     }
@@ -26,7 +26,7 @@ void buildTables(Tables& t, float nyquist_hz)
         t.sine_table[static_cast<size_t>(k)] = static_cast<float>(std::sin(k / 100.0));
     for (int32_t k = 0; k < Tables::kSinhEntries; ++k)
         t.sinh_table[static_cast<size_t>(k)] = static_cast<float>(std::sinh(k / 10.0));
-    for (int32_t k = -Tables::kGainBelow; k < Tables::kGainStored - Tables::kGainBelow; ++k)
+    for (int32_t k = -Tables::kGainBelow; k <= Tables::kGainLast; ++k)
         t.gain_factor_table[static_cast<size_t>(k + Tables::kGainBelow)] =
             static_cast<float>(std::pow(10.0, (k - Tables::kGainZeroEntry) * 0.0025));
 }

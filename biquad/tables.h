@@ -18,17 +18,17 @@ struct Tables {
     static constexpr int32_t kGainZeroEntry = 400;   // 0 dB, a factor of 1
     static constexpr int32_t kPitchCentre = 5000;    // 0 V: 13.75 Hz, 440 × 2^-5
 
-    // Entries kept past those ends, continuing the same functions, so that no look-up
-    // has to leave a table: the cosine near Nyquist reads entries 471 and 472, 10 volts
-    // of gain reads level entry 1000, and gains from -120 dB to +120 dB have entries.
+    // Entries kept past those ends, continuing the same functions, so that no design
+    // look-up has to leave a table: the cosine near Nyquist reads entries 471 and 472,
+    // and gains from -120 dB to +120 dB (entries -800 to 1600) have entries.
     static constexpr int32_t kSineStored = 480;
-    static constexpr int32_t kLevelStored = 1002;
-    static constexpr int32_t kGainBelow = 800;                      // entries below entry 0
-    static constexpr int32_t kGainStored = kGainBelow + 1600 + 1;   // entries -800 .. 1600
+    static constexpr int32_t kGainBelow = 800;   // entries below entry 0
+    static constexpr int32_t kGainLast = 1600;
+    static constexpr int32_t kGainStored = kGainBelow + kGainLast + 1;
 
     float nyquist_hz = 0.0f;                    // the pitch clamp is 0.99 of this
     std::array<float, kPitchEntries> pitch_table{};   // hertz for a volts position
-    std::array<float, kLevelStored> level_table{};    // decibels for a volts position
+    std::array<float, kLevelEntries> level_table{};   // decibels for a volts position
     std::array<float, kSineStored> sine_table{};      // sin(k / 100)
     std::array<float, kSinhEntries> sinh_table{};     // sinh(k / 10)
     std::array<float, kGainStored> gain_factor_table{};  // gain entry k lives at k + kGainBelow

@@ -112,7 +112,7 @@ void SEModule_base::initPinFromDeclaration(int32_t slot, const PinProperties& pr
 void SEModule_base::open()
 {
     const int32_t count = static_cast<int32_t>(callHost(AudioHostPinCount));
-    if (!m_pins.allocate(count)) return;
+    if (!m_pins.allocate(count, this)) return;
 
     PinProperties properties;
     int32_t slot = 0;

@@ -42,7 +42,9 @@ public:
     // Installs a processing function; tells the host only when something changed.
     void setProcessFunction(ProcessFn function, int32_t word1 = 0, int32_t word2 = 0,
                             int32_t word3 = 0);
-    // The pin in slot index, or null when there is no such slot.
+    // The pin in slot index, or null when there is no such slot. A slot no declared pin
+    // filled is a pin of its own index with no variable: a status event for it still
+    // reaches pinStatusChanged, which re-reads only the variables the module declared.
     SEPin* pin(int32_t index) const { return m_pins.at(index); }
     int32_t pinCount() const { return m_pins.count(); }
     // The host's sample clock; during a processing call the time of its first frame.

@@ -12,6 +12,7 @@ void SEPin::init(HostLink* owner, int32_t index, void* variable, int32_t data_ty
     m_dataType = data_type;
     m_status = PinStatic;
     m_variable = variable;
+    m_declared = true;
     m_storage.integer = 0;
     if (variable) return;
 
@@ -33,6 +34,16 @@ void SEPin::init(HostLink* owner, int32_t index, void* variable, int32_t data_ty
     }
 }
 
+void SEPin::initEmpty(HostLink* owner, int32_t index)
+{
+    m_owner = owner;
+    m_index = index;
+    m_status = PinStatic;
+    m_variable = nullptr;
+    m_declared = false;
+    m_storage.integer = 0;
+}
+
 void SEPin::sendStatus(int32_t time, int32_t status) const
 {
     if (!m_owner) return;
@@ -40,13 +51,14 @@ void SEPin::sendStatus(int32_t time, int32_t status) const
                       reinterpret_cast<void*>(static_cast<intptr_t>(time)), 0.0f);
 }
 
-bool PinArray::allocate(int32_t count)
+bool PinArray::allocate(int32_t count, HostLink* owner)
 {
     release();
     if (count <= 0) return false;
     m_pins = new (std::nothrow) SEPin[static_cast<size_t>(count)];
     if (!m_pins) return false;
     m_count = count;
+    for (int32_t i = 0; i < count; ++i) m_pins[i].initEmpty(owner, i);
     return true;
 }
 

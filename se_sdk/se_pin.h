@@ -15,6 +15,11 @@ public:
     // type; the older generation gives an Int pin none (int_has_storage false).
     void init(HostLink* owner, int32_t index, void* variable, int32_t data_type,
               bool int_has_storage = true);
+    // A slot no declared pin fills: it knows its owner and its own index, and holds
+    // no variable and no value.
+    void initEmpty(HostLink* owner, int32_t index);
+    // False for a slot that no declared pin filled.
+    bool declared() const { return m_declared; }
 
     // Asks the host to report a new status for this pin from the given time.
     void sendStatus(int32_t time, int32_t status) const;
@@ -32,6 +37,7 @@ private:
     int32_t m_index = 0;         // slot number
     int32_t m_status = PinStatic;
     int32_t m_dataType = PinEnum;
+    bool m_declared = false;
     union {
         int16_t enum_value;
         uint8_t flag;
@@ -49,8 +55,9 @@ public:
     PinArray(const PinArray&) = delete;
     PinArray& operator=(const PinArray&) = delete;
 
-    // Replaces any earlier array; on allocation failure the module has no pins.
-    bool allocate(int32_t count);
+    // Replaces any earlier array with `count` empty slots of `owner`, each with its own
+    // index; on allocation failure the module has no pins.
+    bool allocate(int32_t count, HostLink* owner);
     void release();
     int32_t count() const { return m_count; }
     SEPin* at(int32_t index) const

@@ -5,7 +5,7 @@
 
 namespace biquad::legacy {
 
-bool EventQueue::insert(const SeEvent& event, uint32_t not_before)
+bool EventQueue::insert(const SeEvent& event, uint32_t clock)
 {
     auto* queued = new (std::nothrow) LegacySeEvent;
     if (!queued) return false;
@@ -15,11 +15,13 @@ bool EventQueue::insert(const SeEvent& event, uint32_t not_before)
     queued->second_value = event.second_value;
     queued->pointer = event.pointer;
     queued->next = nullptr;
-    if (static_cast<uint32_t>(queued->time_stamp) < not_before) queued->time_stamp = static_cast<int32_t>(not_before);
+    if (distance(clock, static_cast<uint32_t>(queued->time_stamp)) < 0) queued->time_stamp = static_cast<int32_t>(clock);
 
-    const uint32_t stamp = static_cast<uint32_t>(queued->time_stamp);
+    // Every queued event lies at or after the clock, so their distances from it order
+    // them as their times do, across the wrap too.
+    const int32_t due = distance(clock, static_cast<uint32_t>(queued->time_stamp));
     LegacySeEvent** link = &m_head;
-    while (*link && static_cast<uint32_t>((*link)->time_stamp) <= stamp) link = &(*link)->next;
+    while (*link && distance(clock, static_cast<uint32_t>((*link)->time_stamp)) <= due) link = &(*link)->next;
     queued->next = *link;
     *link = queued;
     return true;
@@ -40,7 +42,7 @@ void EventQueue::release(LegacySeEvent* event) { delete event; }
 void EventQueue::restampBefore(uint32_t clock)
 {
     // The queue is ordered, so the late events are a prefix of it.
-    for (LegacySeEvent* e = m_head; e && static_cast<uint32_t>(e->time_stamp) < clock; e = e->next)
+    for (LegacySeEvent* e = m_head; e && distance(clock, static_cast<uint32_t>(e->time_stamp)) < 0; e = e->next)
         e->time_stamp = static_cast<int32_t>(clock);
 }
 

@@ -59,9 +59,11 @@ void SEModule_base::processWithEvents(int32_t buffer_offset, int32_t frames)
     const uint32_t end = clock + remaining;
 
     while (LegacySeEvent* event = m_events.head()) {
-        const uint32_t stamp = static_cast<uint32_t>(event->time_stamp);
-        // The queue never holds an event before the clock; should one appear, it is due now.
-        const uint32_t run = stamp <= clock ? 0 : stamp < end ? stamp - clock : remaining;
+        // Due within this block when its distance from the clock is below the frames
+        // left, across the wrap of the 32-bit clock too. The queue never holds an event
+        // before the clock; should one appear, it is due now.
+        const int32_t ahead = EventQueue::distance(clock, static_cast<uint32_t>(event->time_stamp));
+        const uint32_t run = ahead <= 0 ? 0 : static_cast<uint32_t>(ahead) < remaining ? static_cast<uint32_t>(ahead) : remaining;
         if (run > 0) {
             runStretch(buffer_offset, static_cast<int32_t>(run));
             clock += run;
@@ -107,7 +109,7 @@ void SEModule_base::open()
 {
     m_sampleClock = static_cast<uint32_t>(callHost(AudioHostSampleClock));
     const int32_t count = static_cast<int32_t>(callHost(AudioHostPinCount));
-    if (!m_pins.allocate(count)) return;
+    if (!m_pins.allocate(count, this)) return;
 
     // Every declared pin takes the slot of its own number.
     PinProperties properties;

@@ -44,7 +44,14 @@ public:
     // Event type 2.
     virtual void dataEvent(int32_t time_stamp, int32_t value, int16_t item);
 
-    se::SEPin* pin(int32_t index) const { return m_pins.at(index); }
+    // The pin in slot index, or null when there is no such slot or no declared pin
+    // filled it. A status event here carries a value and the filter counts a streaming
+    // status as a streaming input, so a status for a pin that is not there is dropped.
+    se::SEPin* pin(int32_t index) const
+    {
+        se::SEPin* p = m_pins.at(index);
+        return p && p->declared() ? p : nullptr;
+    }
     int32_t pinCount() const { return m_pins.count(); }
     // The time of the next frame this module will produce.
     uint32_t SampleClock() const { return m_sampleClock; }

@@ -1,6 +1,7 @@
 // Used by both targets. The C library's fesetround is not enough under the Windows
 // runtime: it leaves the SSE unit, which does all our float arithmetic, rounding to
-// nearest. So the guard writes MXCSR itself, and the x87 word as well on 32-bit x86.
+// nearest. So the control word is MXCSR, written here directly, and on 32-bit x86 the
+// x87 word as well (float results pass through it on return from calls there).
 // The entries are out of line on purpose: a call is a barrier the compiler will not
 // move the guarded arithmetic across.
 #include "platform/fp_mode.h"
@@ -16,9 +17,11 @@ namespace platform {
 namespace {
 
 #if PLATFORM_FP_X86
-constexpr uint32_t kSseExceptionMasks = 0x1F80;  // bits 7-12
-constexpr uint32_t kSseRoundingBits = 0x6000;    // bits 13-14; both set: toward zero
-constexpr uint16_t kX87MasksAndRounding = 0x0C3F;  // six masks, rounding control 11
+constexpr uint32_t kSseStatusFlags = 0x003F;     // bits 0-5, sticky; never part of the word
+constexpr uint16_t kSseExceptionMasks = 0x1F80;  // bits 7-12
+constexpr uint16_t kSseRoundingBits = 0x6000;    // bits 13-14; both set: toward zero
+constexpr uint16_t kX87ExceptionMasks = 0x003F;
+constexpr uint16_t kX87RoundingBits = 0x0C00;    // bits 10-11; both set: toward zero
 
 #if defined(__i386__)
 uint16_t readX87() noexcept
@@ -33,31 +36,56 @@ void writeX87(uint16_t word) noexcept { __asm__ __volatile__("fldcw %0" : : "m"(
 
 }  // namespace
 
-DesignFpMode::DesignFpMode() noexcept
+ControlWord readControlWord() noexcept
 {
+    ControlWord word;
 #if PLATFORM_FP_X86
-    m_savedSse = _mm_getcsr();
-    _mm_setcsr(m_savedSse | kSseExceptionMasks | kSseRoundingBits);
+    word.sse = static_cast<uint16_t>(_mm_getcsr() & ~kSseStatusFlags);
 #if defined(__i386__)
-    m_savedX87 = readX87();
-    writeX87(static_cast<uint16_t>(m_savedX87 | kX87MasksAndRounding));
+    word.x87 = readX87();
 #endif
 #else
-    m_savedSse = static_cast<uint32_t>(std::fegetround());
-    std::fesetround(FE_TOWARDZERO);
+    word.sse = static_cast<uint16_t>(std::fegetround());
+#endif
+    return word;
+}
+
+void writeControlWord(ControlWord word) noexcept
+{
+#if PLATFORM_FP_X86
+#if defined(__i386__)
+    writeX87(word.x87);
+#endif
+    _mm_setcsr((_mm_getcsr() & kSseStatusFlags) | (word.sse & ~kSseStatusFlags));
+#else
+    std::fesetround(word.sse);
 #endif
 }
 
-DesignFpMode::~DesignFpMode() noexcept
+ControlWord maskAllExceptions() noexcept
+{
+    ControlWord word = readControlWord();
+#if PLATFORM_FP_X86
+    word.sse |= kSseExceptionMasks;
+#if defined(__i386__)
+    word.x87 |= kX87ExceptionMasks;
+#endif
+    writeControlWord(word);
+#endif
+    return word;
+}
+
+ControlWord truncatingWord(ControlWord word) noexcept
 {
 #if PLATFORM_FP_X86
+    word.sse |= kSseExceptionMasks | kSseRoundingBits;
 #if defined(__i386__)
-    writeX87(m_savedX87);
+    word.x87 |= kX87ExceptionMasks | kX87RoundingBits;
 #endif
-    _mm_setcsr(m_savedSse);
 #else
-    std::fesetround(static_cast<int>(m_savedSse));
+    word.sse = FE_TOWARDZERO;
 #endif
+    return word;
 }
 
 Rounding currentRounding() noexcept
@@ -82,7 +110,12 @@ Rounding currentRounding() noexcept
 bool allExceptionsMasked() noexcept
 {
 #if PLATFORM_FP_X86
-    return (_mm_getcsr() & kSseExceptionMasks) == kSseExceptionMasks;
+    const ControlWord word = readControlWord();
+    bool masked = (word.sse & kSseExceptionMasks) == kSseExceptionMasks;
+#if defined(__i386__)
+    masked = masked && (word.x87 & kX87ExceptionMasks) == kX87ExceptionMasks;
+#endif
+    return masked;
 #else
     return false;
 #endif

@@ -8,7 +8,7 @@
 
 #include "cookbook.h"
 #include "design.h"
-#include "platform/fp_mode.h"
+#include "fp_guard.h"
 #include "tables.h"
 
 namespace {
@@ -24,7 +24,7 @@ struct Designer {
     Coefficients design(int type, float hz, float octaves, float gain_db) const
     {
         Coefficients k;
-        platform::DesignFpMode mode;
+        biquad_test::Truncating mode;
         design_coefficients(*tables, rate, type, hz, octaves, gain_db, k);
         return k;
     }
@@ -74,7 +74,6 @@ TEST(Tables, ExtraEntriesContinueTheFunctions)
     const auto t = tablesFor(kRate);
     for (int k = Tables::kSineEntries; k < Tables::kSineStored; ++k)
         EXPECT_FLOAT_EQ(t->sine_table[static_cast<size_t>(k)], static_cast<float>(std::sin(k / 100.0))) << k;
-    EXPECT_NEAR(t->level_table[1000], 100.0 * std::log10(2.0), 1e-4);
     EXPECT_FLOAT_EQ(t->gain_factor(-800), 1e-3f);  // -120 dB
     EXPECT_FLOAT_EQ(t->gain_factor(1600), 1e3f);   // +120 dB
 }
@@ -253,12 +252,22 @@ TEST(Design, NonFiniteParametersGiveFiniteCoefficients)
     EXPECT_TRUE(same(d.design(Peak, 1000, 1, nan), d.design(Peak, 1000, 1, 0)));
 }
 
-TEST(Design, NonsenseSampleRatesNeverReadOutsideTheTables)
+TEST(Design, NonsenseSampleRatesGiveFiniteFiltersThatDoNotExplode)
 {
-    // The sanitizer build checks every read; the design must simply not crash.
+    // The sanitizer build checks every table read. Whatever rate a host announces, the
+    // coefficients are finite and the poles lie inside or on the unit circle (the
+    // stability triangle |b2| <= 1, |b1| <= 1 + b2), so the output cannot grow
+    // exponentially; 1e-6 allows for the float rounding of coefficients that sit on it.
     for (float rate : {0.0f, -44100.0f, 1.0f, 1.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         const Designer d(rate);
-        for (int type = LowPass; type <= HighShelf; ++type) d.design(type, 1000.0f, 1.0f, 0.0f);
+        ASSERT_TRUE(d.tables) << rate;
+        for (int type = LowPass; type <= HighShelf; ++type)
+            for (float hz : {1000.0f, 0.0f, 1e9f}) {
+                const Coefficients k = d.design(type, hz, 1.0f, 6.0f);
+                EXPECT_TRUE(finite(k)) << "rate " << rate << " type " << type << " " << hz << " Hz";
+                EXPECT_LE(std::abs(k.b2), 1.0f + 1e-6f) << "rate " << rate << " type " << type << " " << hz << " Hz";
+                EXPECT_LE(std::abs(k.b1), 1.0f + k.b2 + 1e-6f) << "rate " << rate << " type " << type << " " << hz << " Hz";
+            }
     }
 }
 
@@ -296,12 +305,40 @@ TEST(Volts, GainIsHundredTimesLogOfVoltsOverFive)
     struct Case {
         float volts;
         double db;
-    } cases[] = {{5, 0}, {10, 100 * std::log10(2.0)}, {2.5, -100 * std::log10(2.0)}, {7.07f, 100 * std::log10(7.07 / 5)}};
+    } cases[] = {{5, 0}, {9.98f, 100 * std::log10(9.98 / 5)}, {2.5, -100 * std::log10(2.0)}, {7.07f, 100 * std::log10(7.07 / 5)}};
     for (const Case& c : cases) EXPECT_NEAR(volts_to_db(*t, c.volts / 10.0f), c.db, 2e-3) << c.volts << " V";
     for (float v : {0.0f, -3.0f, 1.0f}) EXPECT_EQ(volts_to_db(*t, v / 10.0f), -40.0f) << v;
     EXPECT_NEAR(volts_to_db(*t, 0.199f), -40.0f, 1e-4f);  // 1.99 V
     EXPECT_EQ(volts_to_db(*t, std::numeric_limits<float>::quiet_NaN()), -40.0f);
-    EXPECT_EQ(volts_to_db(*t, 1e9f), t->level_table[Tables::kLevelStored - 1]);
+    EXPECT_EQ(volts_to_db(*t, 1e9f), t->level_table[998]);
+}
+
+TEST(Volts, GainStopsAtLevelEntry998FromTenVoltsUp)
+{
+    // The position's integer part stops at 998 and its fraction is taken before, so
+    // every voltage from 9.99 V up reads entry 998, 100·log10(1.996) = 30.0161 dB, plus
+    // the fraction of its position times the step to entry 999 (0.0435 dB): a hair for
+    // the samples of 9.99, 10 and 12 V (positions 999.00001, 1000 and 1200.00005).
+    const auto t = tablesFor(kRate);
+    const double last = 100.0 * std::log10(998 * 0.002);
+    for (float sample : {0.999f, 1.0f, 1.2f, 10.0f}) EXPECT_NEAR(volts_to_db(*t, sample), last, 1e-5) << sample * 10 << " V";
+    EXPECT_EQ(volts_to_db(*t, 1.0f), t->level_table[998]);
+}
+
+TEST(Volts, FrequencyStopsAtPitchEntry10998WithItsFraction)
+{
+    // At 192 kHz nothing in the pitch table reaches 0.99 · Nyquist, so the clamp of the
+    // position shows: 12 V reads entry 10998 (about 56164 Hz) plus its position's
+    // fraction (0.00024 of the 78 Hz step), and 11.9995 V three quarters of the way to
+    // entry 10999 (56223 Hz); never the last entry (56242 Hz) whole.
+    const auto t = tablesFor(192000.0f);
+    const double entry_10998 = t->pitch_table[10998], step = t->pitch_table[10999] - entry_10998;
+    EXPECT_NEAR(entry_10998, 440.0 * std::pow(2.0, 5998 * 0.002 - 5.0), 0.01);
+    EXPECT_NEAR(entry_10998, 56164.0, 1.0);
+    EXPECT_NEAR(volts_to_hz(*t, 1.2f), entry_10998 + 0.00024 * step, 0.01);
+    EXPECT_NEAR(volts_to_hz(*t, 1.19995f), entry_10998 + 0.75 * step, 0.01);
+    EXPECT_NEAR(volts_to_hz(*t, 1.19995f), 56223.0, 1.0);
+    EXPECT_EQ(volts_to_hz(*t, 5.0f), t->pitch_table[10998]);  // 50 V: position 30000, no fraction
 }
 
 }  // namespace

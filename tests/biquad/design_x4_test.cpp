@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "design_x4.h"
-#include "platform/fp_mode.h"
+#include "fp_guard.h"
 
 namespace {
 
@@ -34,7 +34,11 @@ std::vector<float> frequencies()
             std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
 }
 std::vector<float> bandwidths() { return {1.0f, 0.0f, -1.0f, 3.0f, 20.0f, 25.0f, 1e-7f, 0.01f, std::numeric_limits<float>::quiet_NaN()}; }
-std::vector<float> gains() { return {0.0f, 6.0f, -6.0f, 39.9f, -40.0f, 45.0f, -130.0f, 130.0f, std::numeric_limits<float>::quiet_NaN()}; }
+std::vector<float> gains()
+{
+    // -40.05 and -55.55 dB lie below entry 0, where the position steps down to the entry below it.
+    return {0.0f, 6.0f, -6.0f, 39.9f, -40.0f, -40.05f, -55.55f, 45.0f, -130.0f, 130.0f, std::numeric_limits<float>::quiet_NaN()};
+}
 
 void expectLanesMatch(const biquad::Tables& tables, const biquad::DesignRate& rate, int type)
 {
@@ -63,13 +67,14 @@ void expectLanesMatch(const biquad::Tables& tables, const biquad::DesignRate& ra
 
 TEST(DesignFourLanes, EveryLaneIsTheSingleDesignBitForBit)
 {
-    for (float sample_rate : {44100.0f, 48000.0f, 8000.0f}) {
+    // Nonsense rates too: they put w0 outside [0, π), where both forms take the nearer end.
+    for (float sample_rate : {44100.0f, 48000.0f, 8000.0f, 0.0f, -44100.0f, 1.5f}) {
         const auto tables = biquad::tablesFor(sample_rate);
         ASSERT_TRUE(tables);
         const biquad::DesignRate rate = biquad::designRate(sample_rate);
         for (int type = biquad::LowPass; type <= biquad::HighShelf; ++type) {
             expectLanesMatch(*tables, rate, type);
-            platform::DesignFpMode truncating;
+            biquad_test::Truncating truncating;
             expectLanesMatch(*tables, rate, type);
         }
     }

@@ -6,11 +6,16 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
 #endif
 
 #include "cookbook.h"
@@ -229,6 +234,82 @@ TEST(BiquadHost, RampedVoltsParametersInFastModulationStayFinite)
     for (float v : host->output(10)) ASSERT_TRUE(std::isfinite(v));
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// A host thread that traps on overflow and invalid operations, on the SSE unit and on
+// 32-bit x86 the x87 unit too, from construction; its own mode again at destruction.
+class TrappingHostThread {
+public:
+    static constexpr unsigned kSseOverflowAndInvalid = 0x0400u | 0x0080u;
+    static constexpr unsigned kSseAllMasks = 0x1F80u;
+
+    TrappingHostThread() : m_sse(_mm_getcsr())
+    {
+        _mm_setcsr(m_sse & ~0x3Fu & ~kSseOverflowAndInvalid);
+#if defined(__i386__)
+        __asm__ __volatile__("fnstcw %0" : "=m"(m_x87));
+        const uint16_t trapping = static_cast<uint16_t>(m_x87 & ~(0x08u | 0x01u));
+        __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(trapping));
+#endif
+    }
+    ~TrappingHostThread()
+    {
+#if defined(__i386__)
+        __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(m_x87));
+#endif
+        _mm_setcsr(m_sse);
+    }
+    static bool allMasked()
+    {
+        bool masked = (_mm_getcsr() & kSseAllMasks) == kSseAllMasks;
+#if defined(__i386__)
+        uint16_t x87;
+        __asm__ __volatile__("fnstcw %0" : "=m"(x87));
+        masked = masked && (x87 & 0x3Fu) == 0x3Fu;
+#endif
+        return masked;
+    }
+
+private:
+    unsigned m_sse;
+    uint16_t m_x87 = 0;
+};
+
+// The filter masks every exception at open, on the thread that opens it: a host that
+// traps on overflow gets infinities and NaN from an exploding filter, never a signal
+// (natively) or an exception inside the DLL (Windows).
+TEST(BiquadHost, OpenMasksExceptionsSoOverflowsGiveInfinitiesNotATrap)
+{
+    auto library = loadModule();
+    ASSERT_TRUE(library);
+    struct Case {
+        const char* what;
+        std::vector<std::string> settings;
+    } cases[] = {
+        // y = x + 2.5·y1 on a streaming input of 1: past FLT_MAX within a hundred samples,
+        // then 0 · inf.
+        {"unstable Custom", {"Filter Type=Custom", "a0=0.1", "b1=-0.25", "Input=ramp:1:1:1"}},
+        {"high-pass fed +-3.3e38", {"Filter Type=HP", "Center Freq=100", "Bandwidth=0.1", "Input=noise:5:3.3e38"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* quality : {"Economy", "Fast Modulation"}) {
+            TrappingHostThread trapping;
+            auto settings = c.settings;
+            settings.push_back(std::string("Quality=") + quality);
+            auto host = filterHost(*library, settings);
+            ASSERT_TRUE(host);
+            host->run(1024);
+            EXPECT_TRUE(TrappingHostThread::allMasked()) << c.what << ", " << quality;
+            // Fast Modulation filters under the truncating design word, where an overflow
+            // rounds to the largest float rather than to infinity.
+            int overflowed = 0;
+            for (float v : host->output(host->findPin("Output")))
+                overflowed += !std::isfinite(v) || std::fabs(v) == std::numeric_limits<float>::max();
+            EXPECT_GT(overflowed, 0) << c.what << ", " << quality;
+        }
+    }
+}
+#endif
+
 // The same input gives the same samples natively and under Wine. Custom coefficients
 // avoid the tables, which the C libraries of the two targets may round differently in
 // the last bit; the filter arithmetic itself is SSE2 without contraction on both.
@@ -243,6 +324,36 @@ TEST(BiquadHost, CustomRenderIsBitIdenticalOnEveryTarget)
         // Neither Custom operation touches the rounding mode, so both give these samples.
         const uint64_t expected = 0x22b9553e3b3b5878ull;
         EXPECT_EQ(fnv1a(host->output(10)), expected) << quality << std::hex << " got 0x" << fnv1a(host->output(10));
+    }
+}
+
+// Designed filters too: the tables of both C libraries agree, and the design and the
+// filter run the same double operations on SSE2 everywhere, so every quality and input
+// mode gives the same samples natively and under Wine. The parameters move on every
+// sample, so the render holds thousands of designs.
+TEST(BiquadHost, DesignedRendersAreBitIdenticalOnEveryTarget)
+{
+    auto library = loadModule();
+    ASSERT_TRUE(library);
+    struct Case {
+        const char* what;
+        std::vector<std::string> settings;
+        uint64_t expected;
+    } cases[] = {
+        {"hz economy", {"Filter Type=Low Shelf", "Center Freq=ramp:2:200:0.1", "Bandwidth=ramp:0.01:0.3:0.1", "Gain=ramp:-1.5:1.5:0.1"}, 0xe25885c63144b129ull},
+        {"hz fast", {"Filter Type=EQ Peak", "Center Freq=ramp:2:200:0.1", "Bandwidth=ramp:0.01:0.3:0.1", "Gain=ramp:-1.5:1.5:0.1", "Quality=Fast Modulation"}, 0x137bada0394e6489ull},
+        {"volts economy", {"Filter Type=BP", "Input Mode=1", "Center Freq=ramp:0:1.2:0.1", "Bandwidth=ramp:0:1:0.1", "Gain=ramp:0:1.2:0.1"}, 0x5d6a95177722aadcull},
+        {"volts fast", {"Filter Type=High Shelf", "Input Mode=1", "Center Freq=ramp:0:1.2:0.1", "Bandwidth=ramp:0:1:0.1", "Gain=ramp:0:1.2:0.1", "Quality=Fast Modulation"}, 0xe09da120bce578b8ull},
+    };
+    for (const Case& c : cases) {
+        auto settings = c.settings;
+        settings.push_back("Input=noise:21");
+        auto host = filterHost(*library, settings);
+        ASSERT_TRUE(host);
+        host->run(4410);
+        for (float v : host->output(10)) ASSERT_TRUE(std::isfinite(v)) << c.what;
+        const uint64_t got = fnv1a(host->output(10));
+        EXPECT_EQ(got, c.expected) << c.what << std::hex << " got 0x" << got;
     }
 }
 

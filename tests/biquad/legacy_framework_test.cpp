@@ -265,6 +265,77 @@ TEST_F(LegacyFramework, EventBeforeTheClockIsDueAtTheClock)
     EXPECT_EQ(probe.SampleClock(), 128u);
 }
 
+// The 32-bit clock wraps after about 27 hours at 44.1 kHz; a block that straddles the
+// wrap takes the events due inside it, in time order, as any other block does.
+struct WrapCase {
+    const char* what;
+    std::vector<uint32_t> stamps;     // queued in this order, values = their index
+    std::vector<int32_t> handled;     // the order handled within the block
+    std::vector<int32_t> clocks;      // the clock at each, as an offset from the block's start
+    size_t left_queued;
+};
+
+TEST_F(LegacyFramework, ABlockAcrossTheClockWrapTakesItsEventsInTimeOrder)
+{
+    constexpr uint32_t kStart = 0xFFFFFFF6u;  // ten frames before the wrap; the block has 64
+    const WrapCase cases[] = {
+        {"one before and one after the wrap", {0xFFFFFFFBu, 3u}, {0, 1}, {5, 13}, 0},
+        {"queued after-the-wrap first", {3u, 0xFFFFFFFBu}, {1, 0}, {5, 13}, 0},
+        {"at the start, at the wrap, at the end", {kStart, 0u, 54u}, {0, 1}, {0, 10}, 1},
+        {"equal stamps past the wrap keep arrival order", {7u, 0xFFFFFFFFu, 7u}, {1, 0, 2}, {9, 17, 17}, 0},
+        {"past the block's end", {60u, 0xFFFFFFF7u}, {1}, {1}, 1},
+    };
+    for (const WrapCase& c : cases) {
+        g_hostClock = kStart;
+        Probe probe;
+        call(probe, LegacyOpen);
+        for (size_t n = 0; n < c.stamps.size(); ++n) queue(probe, static_cast<int32_t>(c.stamps[n]), 99, static_cast<int32_t>(n));
+        processBlock(probe, 64);
+        std::vector<int32_t> order, clocks;
+        int32_t frames = 0;
+        for (const Trace& t : probe.trace) {
+            if (t.what == "run") frames += t.second;
+            else order.push_back(t.first), clocks.push_back(static_cast<int32_t>(static_cast<uint32_t>(t.second) - kStart));
+        }
+        EXPECT_EQ(order, c.handled) << c.what;
+        EXPECT_EQ(clocks, c.clocks) << c.what;
+        EXPECT_EQ(frames, 64) << c.what;
+        EXPECT_EQ(probe.SampleClock(), kStart + 64u) << c.what;
+        size_t queued = 0;
+        for (const LegacySeEvent* e = probe.events().head(); e; e = e->next) ++queued;
+        EXPECT_EQ(queued, c.left_queued) << c.what;
+    }
+}
+
+TEST_F(LegacyFramework, ResumeAcrossTheClockWrapRestampsOnlyTheLateEvents)
+{
+    g_hostClock = 0xFFFFFF00u;
+    Probe probe;
+    call(probe, LegacyOpen);
+    queue(probe, static_cast<int32_t>(0xFFFFFF80u), 99, 1);
+    queue(probe, 0x08, 99, 2);
+    queue(probe, 0x40, 99, 3);
+    g_hostClock = 0x10;  // the host ran on past the wrap while the module slept
+    call(probe, LegacyResume);
+    std::vector<uint32_t> stamps;
+    for (const LegacySeEvent* e = probe.events().head(); e; e = e->next) stamps.push_back(static_cast<uint32_t>(e->time_stamp));
+    EXPECT_EQ(stamps, (std::vector<uint32_t>{0x10, 0x10, 0x40}));
+}
+
+TEST_F(LegacyFramework, AnEventJustBeforeTheClockAcrossTheWrapIsDueNow)
+{
+    // A late event (the host broke its contract) is due at the clock, not 2^32 frames on.
+    g_hostClock = 0x04;
+    Probe probe;
+    call(probe, LegacyOpen);
+    queue(probe, static_cast<int32_t>(0xFFFFFFFEu), 99, 1);
+    processBlock(probe, 16);
+    ASSERT_EQ(probe.trace.size(), 2u);
+    EXPECT_EQ(probe.trace[0].what, "event");
+    EXPECT_EQ(probe.trace[0].second, 0x04);
+    EXPECT_FALSE(probe.eventsPending());
+}
+
 TEST_F(LegacyFramework, ProcessCallsWithoutFramesDoNothing)
 {
     Probe probe;
@@ -330,6 +401,27 @@ TEST_F(LegacyFramework, StatusEventsForMissingPinsOrBeforeOpenAreIgnored)
     processBlock(probe, 1);
     EXPECT_EQ(field, 0);
     EXPECT_TRUE(probe.statusDuringChange.empty());
+}
+
+TEST_F(LegacyFramework, AStatusForASlotWithoutADeclaredPinIsNotDelivered)
+{
+    // Four slots, two declared pins and no repetition: slots 2 and 3 stay empty.
+    int32_t field = 0;
+    float* buffer = nullptr;
+    g_pinCount = 4;
+    Probe probe({{PinEnum, &field, 0}, {PinAudio, &buffer, 0}});
+    call(probe, LegacyOpen);
+    EXPECT_EQ(probe.pinCount(), 4);
+    EXPECT_EQ(probe.pin(2), nullptr);
+    EXPECT_EQ(probe.pin(3), nullptr);
+    queue(probe, 0, SeEventPinStatus, PinStreaming, 5, 3);
+    processBlock(probe, 1);
+    EXPECT_TRUE(probe.statusDuringChange.empty());
+    EXPECT_EQ(field, 0);
+    queue(probe, 1, SeEventPinStatus, PinChangedOnce, 5, 0);  // a declared pin still is
+    processBlock(probe, 1);
+    EXPECT_EQ(field, 5);
+    EXPECT_EQ(probe.statusDuringChange.size(), 1u);
 }
 
 TEST_F(LegacyFramework, OpenGivesEveryDeclaredPinASlotAndRepeatsTheLast)

@@ -10,7 +10,7 @@
 
 #include "biquad_step.h"
 #include "harness.h"
-#include "platform/fp_mode.h"
+#include "fp_guard.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -56,10 +56,16 @@ void setParameters(Harness& h, float freq, float bandwidth, float gain)
     h.fill(kGain, gain);
 }
 
-Coefficients designed(const Harness& h, int type, float hz, float octaves, float db)
+// A design with the module's tables and rate, under the design word of the processing
+// operations, or under round-to-nearest.
+Coefficients designed(const Harness& h, int type, float hz, float octaves, float db, bool truncating = true)
 {
     Coefficients k;
-    platform::DesignFpMode mode;
+    if (!truncating) {
+        biquad::design_coefficients(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
+        return k;
+    }
+    biquad_test::Truncating mode;
     biquad::design_coefficients(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
     return k;
 }
@@ -126,14 +132,19 @@ TEST(ModuleOpen, InstallsHzEconomyAndDesignsALowPassAtOneKilohertz)
 {
     Harness h;
     EXPECT_EQ(h.module->processFunction(), Module::operation(&Module::process_hz_economy));
-    EXPECT_TRUE(same(h.module->coefficients(), designed(h, biquad::LowPass, 1000, 3, 0)));
+    // The design at open runs under the word open saved, here rounding to nearest;
+    // truncation would give another b2 (0.699632347 for 0.699632287).
+    const Coefficients at_open = designed(h, biquad::LowPass, 1000, 3, 0, false);
+    EXPECT_TRUE(same(h.module->coefficients(), at_open));
+    EXPECT_FALSE(same(at_open, designed(h, biquad::LowPass, 1000, 3, 0)));
+    EXPECT_EQ(bitsOf(h.module->coefficients().b2), bitsOf(0.699632287f));
     EXPECT_EQ(h.module->lastFrequency(), 0.0f);
     EXPECT_EQ(h.module->lastBandwidth(), 0.0f);
     EXPECT_EQ(h.module->lastGain(), 0.0f);
     // Until a pin changes, zero parameter samples keep the open-time design.
     h.process(64);
     EXPECT_EQ(h.module->redesignCount(), 0);
-    EXPECT_TRUE(same(h.module->coefficients(), designed(h, biquad::LowPass, 1000, 3, 0)));
+    EXPECT_TRUE(same(h.module->coefficients(), at_open));
 }
 
 TEST(ModuleOpen, TablesFollowEachInstancesOwnRate)
@@ -232,6 +243,21 @@ struct TriggerCase {
     int32_t value;     // its new value
     bool redesigns;    // on the next call, with unchanged parameter samples
 };
+
+TEST(ModuleSelection, AStatusForASlotWithoutADeclaredPinChangesNothing)
+{
+    // The host answers 20 pins; slots 13 to 19 have no declared pin and stay empty.
+    Harness h(44100.0f, 64, false);
+    h.host.pin_count = 20;
+    h.dispatch(LegacyOpen);
+    EXPECT_EQ(h.module->pin(15), nullptr);
+    h.calls.clear();
+    h.status(15, PinStreaming);
+    h.process(8);
+    EXPECT_EQ(h.count(AudioHostSetPinStatus), 0u) << "no output status for a pin that is not there";
+    EXPECT_EQ(h.module->processFunction(), Module::operation(&Module::process_hz_economy));
+    EXPECT_FALSE(h.module->eventsPending());
+}
 
 TEST(ModuleSelection, WhichPinChangesForceARedesign)
 {
@@ -445,6 +471,22 @@ TEST(ModuleProcessing, EventInsideABlockLetsEconomySeeAParameterStepThere)
     EXPECT_TRUE(same(h.module->coefficients(), designed(h, biquad::LowPass, 3000, 1, 0)));
 }
 
+TEST(ModuleProcessing, PinChangesInABlockAcrossTheClockWrapTakeEffectThere)
+{
+    // The block runs from 32 frames before the 32-bit clock wraps to 32 frames after.
+    Harness h(44100.0f, 64, false);
+    h.host_clock = 0xFFFFFFE0u;
+    h.dispatch(LegacyOpen);
+    h.stream(0);
+    h.status(kQuality, PinChangedOnce, biquad::kFastModulation, 0xFFFFFFF0u);
+    h.status(kType, PinChangedOnce, biquad::BandPass, 0x10);
+    h.process(64);
+    EXPECT_FALSE(h.module->eventsPending());
+    EXPECT_EQ(h.module->SampleClock(), 0x20u);
+    EXPECT_EQ(h.module->filterType(), biquad::BandPass);
+    EXPECT_EQ(h.module->processFunction(), Module::operation(&Module::process_hz_fast));
+}
+
 TEST(ModuleProcessing, NonFiniteParameterSamplesNeverCrash)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -556,27 +598,63 @@ TEST(ModuleSilence, FilteringResumesFromTheStoredState)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-TEST(ModuleFpMode, EveryOperationLeavesTheCallersModeAsItWas)
+// Open masks all six exceptions on the calling thread and keeps that word; a designing
+// operation leaves it in force when it returns, whatever the thread held before the
+// call; the operations that do not switch leave the thread's word alone.
+TEST(ModuleFpMode, OpenMasksEveryExceptionAndKeepsTheThreadsRounding)
 {
     const unsigned original = _mm_getcsr();
-    // The caller rounds upward and has the invalid-operation exception unmasked.
-    const unsigned callers = (original & ~0x6000u & ~0x0080u) | 0x4000u;
-    for (int quality : {0, 1})
-        for (int mode : {0, 1}) {
-            Harness h;
-            h.status(kQuality, PinChangedOnce, quality);
-            h.status(kMode, PinChangedOnce, mode);
-            setParameters(h, 0.3f, 0.1f, 0.2f);
-            h.stream(kFreq);
-            h.stream(0);
-            h.process(1);  // the selection itself runs first, in the test's own mode
-            for (int j = 0; j < 64; ++j) h.pin(kFreq)[j] = 0.3f + 0.001f * static_cast<float>(j);
-            _mm_setcsr(callers);
-            h.process(64);
-            const unsigned after = _mm_getcsr();
-            _mm_setcsr(original);
-            EXPECT_EQ(after & 0xFFC0u, callers & 0xFFC0u) << "quality " << quality << " mode " << mode;
-        }
+    // Rounds upward, traps on invalid operations and overflow.
+    _mm_setcsr((original & ~0x6000u & ~0x0480u) | 0x4000u);
+    {
+        Harness h;
+        EXPECT_TRUE(platform::allExceptionsMasked());
+        EXPECT_EQ(platform::currentRounding(), platform::Rounding::Up);
+    }
+    _mm_setcsr(original);
+}
+
+TEST(ModuleFpMode, DesigningOperationsLeaveTheWordSavedAtOpen)
+{
+    const platform::ControlWord at_open = platform::readControlWord();  // all masked, to nearest
+    // Another word on the thread before each call: rounding down, still masked.
+    const platform::ControlWord callers{static_cast<uint16_t>((at_open.sse & ~0x6000u) | 0x2000u), at_open.x87};
+    struct Case {
+        const char* what;
+        int quality, mode, type;
+        bool redesigns;  // the call switches to the design word and back
+    } cases[] = {
+        {"hz economy", 0, 0, biquad::Peak, true},      {"volts economy", 0, 1, biquad::Peak, true},
+        {"hz fast", 1, 0, biquad::Peak, true},         {"volts fast", 1, 1, biquad::Peak, true},
+        {"custom economy", 0, 0, biquad::Custom, false}, {"custom fast", 1, 0, biquad::Custom, false},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.status(kQuality, PinChangedOnce, c.quality);
+        h.status(kMode, PinChangedOnce, c.mode);
+        h.status(kType, PinChangedOnce, c.type);
+        setParameters(h, 0.3f, 0.1f, 0.2f);
+        h.fill(kA0, 0.1f);
+        h.stream(kFreq);
+        h.stream(0);
+        h.process(1);  // the selection itself runs first
+        for (int j = 0; j < 64; ++j) h.pin(kFreq)[j] = 0.35f + 0.001f * static_cast<float>(j);
+        platform::writeControlWord(callers);
+        h.process(64);
+        const platform::ControlWord after = platform::readControlWord();
+        platform::writeControlWord(at_open);
+        EXPECT_EQ(after, c.redesigns ? at_open : callers) << c.what;
+    }
+    // An Economy call that does not redesign leaves the thread's word alone too.
+    Harness h;
+    setParameters(h, 0.3f, 0.1f, 0.2f);
+    h.stream(0);
+    h.process(8);
+    platform::writeControlWord(callers);
+    h.process(8);
+    const platform::ControlWord after = platform::readControlWord();
+    platform::writeControlWord(at_open);
+    EXPECT_EQ(after, callers);
 }
 
 TEST(ModuleFpMode, FastModulationFiltersUnderTruncation)
@@ -594,7 +672,7 @@ TEST(ModuleFpMode, FastModulationFiltersUnderTruncation)
     biquad::FilterState truncated, nearest;
     std::vector<float> expect_truncated, expect_nearest;
     {
-        platform::DesignFpMode mode;
+        biquad_test::Truncating mode;
         for (float x : in) expect_truncated.push_back(biquad::biquad_step(k, truncated, x));
     }
     for (float x : in) expect_nearest.push_back(biquad::biquad_step(k, nearest, x));

@@ -170,6 +170,29 @@ TEST_F(ModuleBase, StatusEventsRouteThroughTheHook)
     EXPECT_EQ(m.hooks[0], "data 77 9 9029");  // low 16 bits 0x2345, as a signed 16-bit item
 }
 
+TEST_F(ModuleBase, ASlotWithoutADeclaredPinIsAPinOfItsOwnIndex)
+{
+    // Five slots; two declared pins, one of them the editor's, and no repetition: slots
+    // 1 to 4 have no declared pin. A status for one reaches the hook with that slot.
+    host.pin_count = 5;
+    TableModule m(ScriptedHost::callback, {{PinAudio, 0, true}, {PinEnum, PinFlagEditorPin, true}});
+    m.dispatch(AudioOpen, 0, 0, nullptr, 0.0f);
+    ASSERT_EQ(m.pinCount(), 5);
+    for (int32_t slot = 1; slot < 5; ++slot) {
+        ASSERT_NE(m.pin(slot), nullptr) << slot;
+        EXPECT_EQ(m.pin(slot)->index(), slot);
+        EXPECT_FALSE(m.pin(slot)->declared());
+        EXPECT_EQ(m.pin(slot)->variable(), nullptr);
+    }
+    EXPECT_TRUE(m.pin(0)->declared());
+    for (intptr_t slot : {1, 3, 4}) {
+        SeEvent e{0, SeEventPinStatus, PinStreaming, 0, reinterpret_cast<void*>(slot)};
+        m.record()->event(m.record()->object, &e);
+    }
+    EXPECT_EQ(m.seen, (std::vector<std::pair<int32_t, int32_t>>{{1, PinStreaming}, {3, PinStreaming}, {4, PinStreaming}}));
+    EXPECT_EQ(m.pin(0)->status(), PinStatic);
+}
+
 TEST_F(ModuleBase, DispatcherAnswers)
 {
     TableModule* m = new TableModule(ScriptedHost::callback, {{PinEnum, 0, true}});
