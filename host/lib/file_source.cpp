@@ -66,12 +66,16 @@ std::unique_ptr<Source> openFileSource(const std::string& path, int64_t* frames,
 std::unique_ptr<Source> makeSource(std::string_view description, double sample_rate, const std::string& folder,
                                    int64_t* file_frames, std::string* error)
 {
-    if (description.rfind("file:", 0) == 0) {
-        std::filesystem::path path(std::string(description.substr(5)));
-        if (!folder.empty() && path.is_relative()) path = std::filesystem::path(folder) / path;
-        return openFileSource(path.string(), file_frames, error);
-    }
+    if (description.rfind("file:", 0) == 0) return openFileSource(sourceFilePath(description, folder), file_frames, error);
     return parseSource(description, sample_rate, error);
+}
+
+std::string sourceFilePath(std::string_view description, const std::string& folder)
+{
+    if (description.rfind("file:", 0) != 0) return {};
+    std::filesystem::path path(std::string(description.substr(5)));
+    if (!folder.empty() && path.is_relative()) path = std::filesystem::path(folder) / path;
+    return path.string();
 }
 
 }  // namespace modhost

@@ -103,7 +103,7 @@ timeout 120 "${runner[@]}" "$modhost" paint "$plugin" --size 400x200 "${gestures
   fail "modhost paint failed"
 same=""
 for _ in $(seq 1 40); do
-  if timeout 10 "$snap" "$ox" "$oy" 400 200 expected.png 2>snap.err; then same=1; break; fi
+  if timeout 10 "$snap" "$ox" "$oy" 401 201 expected.png 2>snap.err; then same=1; break; fi
   sleep 0.25
 done
 [ -n "$same" ] || fail "the window does not show what modhost paint draws: $(cat snap.err)"
