@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "modhost/audio_io.h"
+#include "cli_run.h"
 #include "support/plugin_path.h"
 
 #if !defined(_WIN32)
@@ -33,81 +34,10 @@
 
 namespace {
 
-struct Result {
-    int exit_code;  // -1 when the tool died of a signal
-    std::string output;
-};
-
-// The tool beside the tests, which run from the folder that holds both.
-#if defined(_WIN32)
-const std::string kModhost = "modhost.exe";
-int processId() { return _getpid(); }
-#else
-const std::string kModhost = "./modhost";
-int processId() { return ::getpid(); }
-#endif
-
-// Standard input is never a terminal, so that a dialog without an answer is cancelled
-// rather than prompted for.
-#if defined(_WIN32)
-const char kNoInput[] = " < NUL";
-#else
-const char kNoInput[] = " < /dev/null";
-#endif
-
-// A command line through the shell, its output and standard error together.
-Result runCommand(const std::string& command)
-{
-    Result result{-1, {}};
-#if defined(_WIN32)
-    FILE* pipe = _popen(command.c_str(), "r");
-#else
-    FILE* pipe = popen(command.c_str(), "r");
-#endif
-    if (!pipe) return result;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-#if defined(_WIN32)
-    result.exit_code = _pclose(pipe);
-#else
-    const int status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    return result;
-}
-
-Result run(const std::string& arguments) { return runCommand(kModhost + " " + arguments + " 2>&1"); }
-
-// The tool run from another folder, for commands whose files land where they run.
-Result runIn(const std::filesystem::path& folder, const std::string& arguments)
-{
-    const std::string tool = (std::filesystem::current_path() / kModhost).string();
-#if defined(_WIN32)
-    return runCommand("cd /d " + folder.string() + " && " + tool + " " + arguments + " 2>&1");
-#else
-    return runCommand("cd '" + folder.string() + "' && '" + tool + "' " + arguments + " 2>&1");
-#endif
-}
-
-class ModhostCli : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir = std::filesystem::temp_directory_path() / ("modhost_cli_" + std::to_string(processId()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string file(const char* name) const { return (dir / name).string(); }
-    std::filesystem::path dir;
-};
+using namespace modhost_cli_test;
 
 const std::string kLib = pluginPath("Velmora");
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 
 TEST_F(ModhostCli, InfoPrintsPropertiesAndPins)
