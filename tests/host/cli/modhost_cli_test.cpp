@@ -626,4 +626,18 @@ TEST_F(ModhostCli, ALongRenderKeepsTheMemoryOfAShortOne)
     ASSERT_GT(long_kib, 0);
     EXPECT_LT(long_kib, short_kib + 16 * 1024) << "1 minute: " << short_kib << " KiB, 20 minutes: " << long_kib << " KiB";
 }
+
+TEST_F(ModhostCli, AnEditedModuleRendersAsAStream)
+{
+    // edit --render takes the blocks as the module makes them: collected, 20
+    // minutes at 100 kHz would take 450 MiB more than 1 minute.
+    auto render = [&](const char* seconds) {
+        return peakKib({"edit", kLib, "--rate", "100000", "--block", "4096", "--gate", "0:1", "--duration", seconds,
+                        "--render", "/dev/null"});
+    };
+    const long short_kib = render("60"), long_kib = render("1200");
+    ASSERT_GT(short_kib, 0);
+    ASSERT_GT(long_kib, 0);
+    EXPECT_LT(long_kib, short_kib + 16 * 1024) << "1 minute: " << short_kib << " KiB, 20 minutes: " << long_kib << " KiB";
+}
 #endif
