@@ -53,7 +53,8 @@ void writePicture(EditorInstance& editor, const std::string& path)
     const auto surface = editor.paintPicture();
     if (!surface)
         throw CommandError("cannot paint a " + std::to_string(window.width) + "x" + std::to_string(window.height) +
-                           " picture: each side takes 1 to 16384 pixels");
+                           " picture: each side of the drawing area takes 1 to 16383 pixels (the picture, a pixel "
+                           "larger, at most 16384)");
     std::string error;
     if (!writePicturePng(*surface, path, &error)) throw CommandError(error);
     // The editor draws on row H and column W too: the picture is one pixel larger.

@@ -4,6 +4,7 @@
 // module's messages delivered, and every editor request served.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,8 +33,10 @@ inline constexpr platform::Colour kPanelColour = 0xC0C0C0;
 
 // The surface lent for a drawing area of W x H pixels: W + 1 by H + 1, for the editor
 // draws level 0 and the time axis on row H and its right edge on column W.
-inline int32_t surfaceWidth(const WindowInfo& area) { return area.width + 1; }
-inline int32_t surfaceHeight(const WindowInfo& area) { return area.height + 1; }
+// A side no surface can have stays as it is, to be refused.
+inline int32_t surfaceSide(int32_t side) { return side < INT32_MAX ? side + 1 : side; }
+inline int32_t surfaceWidth(const WindowInfo& area) { return surfaceSide(area.width); }
+inline int32_t surfaceHeight(const WindowInfo& area) { return surfaceSide(area.height); }
 
 // Readies a surface as the host's panel before it is lent to an editor: filled with the
 // panel colour, in transparent background mode.
