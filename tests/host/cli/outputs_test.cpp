@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "cli_run.h"
-#include "modhost/audio_io.h"
 #include "support/plugin_path.h"
 
 namespace {
@@ -218,28 +217,6 @@ TEST_F(ModhostOutputs, AnInterruptedRenderLeavesTheEarlierFileAndNoTemporary)
     }
 }
 
-// Past 4 GiB the WAV becomes RF64, whose sizes are 64 bits wide, rather than a plain
-// WAV whose 32-bit sizes wrap (1100 s at 1 MHz read back as 26 s).
-TEST_F(ModhostOutputs, AWavPastFourGibibytesIsWrittenAsRf64)
-{
-    const std::string wav = file("long.wav");
-    const Result r = run("render " + kVelmora + " --rate 1000000 --duration 1100 --wav " + wav);
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    std::ifstream in(wav, std::ios::binary);
-    char riff[4] = {};
-    in.read(riff, 4);
-    EXPECT_EQ(std::string(riff, 4), "RF64");
-    std::string error;
-    auto reader = modhost::AudioReader::open(wav, &error);
-    ASSERT_TRUE(reader) << error;
-    EXPECT_EQ(reader->frames(), 1100000000);
-    reader.reset();
-    fs::remove(wav);
-
-    // Below 4 GiB it stays a plain WAV that every reader takes.
-    ASSERT_EQ(run("render " + kVelmora + " --duration 0.1 --wav " + wav).exit_code, 0);
-    EXPECT_EQ(fileBytes(wav).substr(0, 4), "RIFF");
-}
 #endif
 
 // The editor draws level 0 and the time axis on row H and its right edge on column W:

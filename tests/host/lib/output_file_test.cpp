@@ -190,4 +190,39 @@ TEST_F(OutputFiles, AudioWritersPublishOnlyAWholeFile)
     }
 }
 
+#if !defined(_WIN32)
+// Past 4 GiB a WAV is written as RF64, whose sizes are 64 bits wide, rather than as a
+// plain WAV whose 32-bit sizes wrap (1100 s at 1 MHz would read back as 26 s). Below 4 GiB
+// it stays a plain WAV that every reader takes. (The Windows build refuses such a render
+// before it starts: the command-line tests show it.)
+TEST_F(OutputFiles, AWavPastFourGibibytesIsWrittenAsRf64)
+{
+    const std::string path = file("long.wav");
+    const int64_t frames = (int64_t{1} << 30) + 12345;  // 4 GiB of samples and a little more
+    const std::vector<float> block(size_t{1} << 24, 0.5f);
+    std::string error;
+    auto writer = AudioWriter::openWav(path, 1000000, 1, &error);
+    ASSERT_TRUE(writer) << error;
+    for (int64_t done = 0; done < frames;) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(frames - done, static_cast<int64_t>(block.size())));
+        ASSERT_TRUE(writer->write(block.data(), n, &error)) << error;
+        done += static_cast<int64_t>(n);
+    }
+    ASSERT_TRUE(writer->close(&error) && writer->publish(&error)) << error;
+    writer.reset();
+    std::ifstream in(path, std::ios::binary);
+    char riff[4] = {};
+    in.read(riff, 4);
+    EXPECT_EQ(std::string(riff, 4), "RF64");
+    auto reader = AudioReader::open(path, &error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_EQ(reader->frames(), frames);
+    reader.reset();
+    fs::remove(path);
+
+    ASSERT_TRUE(writeWavFloat(path, std::vector<float>(1000, 0.5f), 1000000, &error)) << error;
+    EXPECT_EQ(bytes(path).substr(0, 4), "RIFF");
+}
+#endif
+
 }  // namespace
