@@ -142,12 +142,9 @@ EditorSession openEditorSession(EditorSessionOptions options)
 
 std::vector<NamedFile> sessionInputs(const EditorSessionOptions& options)
 {
-    std::vector<NamedFile> inputs{{options.library, "the library"}, {options.patch, "the patch"}};
-    if (isJsonPatch(options.library)) {
-        const Patch patch = readJsonPatch(options.library);
-        inputs.push_back({patch.modules[editedModule(patch, options.library)].library, "the library"});
-    }
-    return inputs;
+    if (!isJsonPatch(options.library)) return {{options.library, "the library"}, {options.patch, "the patch"}};
+    const Patch patch = readJsonPatch(options.library);
+    return {{options.library, "the patch"}, {patch.modules[editedModule(patch, options.library)].library, "the library"}};
 }
 
 void checkOutputs(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs)

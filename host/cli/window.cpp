@@ -80,7 +80,7 @@ void runWindow(const WindowOptions& options)
         std::fflush(stdout);
         return "wrote " + path;
     };
-    const std::string name = std::filesystem::path(options.session.library).stem().string();
+    const std::string name = std::filesystem::path(session.audio_session.library->path()).stem().string();
     EditorView view(*session.editor, name, play);
     const WindowInfo area = session.editor->window();
     const std::string failure = runEditorWindow(view, area.width, area.height);
