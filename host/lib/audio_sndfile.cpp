@@ -36,7 +36,6 @@ sf_count_t outputWrite(const void* bytes, sf_count_t count, void* data)
     return static_cast<OutputFile*>(data)->write(bytes, static_cast<size_t>(count)) ? count : 0;
 }
 sf_count_t outputTell(void* file) { return static_cast<sf_count_t>(static_cast<OutputFile*>(file)->tell()); }
-SF_VIRTUAL_IO g_outputIo{outputLength, outputSeek, outputRead, outputWrite, outputTell};
 
 class SndWriter final : public AudioWriter {
 public:
@@ -131,7 +130,8 @@ std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int s
     // RF64 whose header becomes a plain WAV's at close when the data fits in 4 GiB: sizes
     // past 32 bits are never wrapped.
     info.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open_virtual(&g_outputIo, SFM_WRITE, &info, output.get());
+    static SF_VIRTUAL_IO io{outputLength, outputSeek, outputRead, outputWrite, outputTell};
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, output.get());
     if (!file) {
         fail(error, output->error().empty() ? "cannot write " + path + ": " + sf_strerror(nullptr) : output->error());
         return nullptr;
