@@ -163,7 +163,18 @@ void startEditor(EditorInstance& editor, const std::vector<std::pair<int, PinVal
         return;
     }
     editor.initialise(false);
-    for (const auto& [pin, value] : values) editor.setPinValue(pin, value);
+    for (auto [pin, value] : values) {
+        const PinInfo& info = editor.pins()[static_cast<size_t>(pin)];
+        const PinValue& now = editor.pinValue(pin);
+        // A value the new editor already holds is no change: reporting it would press a
+        // button (a stored "Save" of 0 would open the save dialog).
+        const bool same = info.data_type == PinText    ? value.text == now.text
+                          : info.data_type == PinFloat ? value.real == now.real
+                                                       : value.integer == now.integer;
+        if (same) continue;
+        if (value.list.empty()) value.list = now.list;  // the list the editor supplied stays
+        editor.setPinValue(pin, value);
+    }
 }
 
 void EditorInstance::storeAndEcho(int declared, const PinValue& value)

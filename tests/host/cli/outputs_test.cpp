@@ -259,6 +259,16 @@ TEST_F(ModhostOutputs, TheDemoPatchPaintsAsTheMainJobsEditor)
     for (const char* pin : {"Bkgd RGB=2565927\n", "Line RGB=16765440\n", "Horiz Zoom=1\n", "Sustain Seg=2\n", "End Seg=3\n"})
         EXPECT_NE(edited.output.find(pin), std::string::npos) << pin << edited.output;
 
+    // A button's stored state is no press: a hand-written patch holding "Save" and "Load"
+    // at 0 opens no dialog.
+    const std::string buttons = patch("buttons.json", R"({ "duration": 1, "modules": [ { "name": "env",
+        "library": ")" + absolutePlugin("Velmora") + R"(", "editor": true, "pins": { "Save": 0, "Load": 0, "Invert": 1 } } ],
+        "outputs": [ { "from": "env", "raw": "e.f32" } ] })");
+    const Result pressed = run("edit " + buttons + " --log");
+    ASSERT_EQ(pressed.exit_code, 0) << pressed.output;
+    EXPECT_EQ(pressed.output.find("dialog"), std::string::npos) << pressed.output;
+    EXPECT_NE(pressed.output.find("Invert=1\n"), std::string::npos) << pressed.output;
+
     // Pins an editor saved are restored as they stand, black included.
     std::string saved = edited.output;
     const size_t background = saved.find("Bkgd RGB=2565927");
