@@ -78,6 +78,7 @@ int registerTemporary(const SystemName& name)
     for (int i = 0; i < kSlots; ++i) {
         if (g_used[i]) continue;
         std::memcpy(g_names[i], name.c_str(), (name.size() + 1) * sizeof(NameChar));
+        std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before the handler may read it
         g_used[i] = 1;
         return i;
     }
