@@ -1,10 +1,12 @@
 // modhost edit: an editor beside its audio module, driven by scripted mouse gestures;
 // prints the pins it leaves behind and can render the edited module at once.
 // modhost paint: the same editor and gestures, then the editor's picture as a PNG.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "editor_session.h"
 #include "modhost/audio_io.h"
 #include "modhost/editor_script.h"
+#include "modhost/picture_file.h"
 #include "pin_options.h"
 
 namespace modhost::cli {
@@ -58,14 +61,84 @@ void writePicture(EditorInstance& editor, const std::string& path)
         throw CommandError(picture + "this 32-bit build paints at most 2^27 pixels (such as 16384x8192 or 11585x11585)");
     const auto surface = editor.paintPicture();
     if (!surface)
-        throw CommandError(picture + "each side takes 1 to 16384 pixels" +
-                           (sizeof(void*) == 4 ? ", and the whole at most 2^27 pixels" : ""));
-    if (!platform::writeSurfacePng(surface->get(), path.c_str())) throw CommandError("cannot write " + path);
-    std::printf("# painted %dx%d -> %s\n", static_cast<int>(window.width), static_cast<int>(window.height), path.c_str());
+        throw CommandError(picture + "each side of the drawing area takes 1 to 16383 pixels (the picture, a pixel "
+                           "larger, at most 16384)" + (sizeof(void*) == 4 ? ", and the whole at most 2^27 pixels" : ""));
+    std::string error;
+    if (!writePicturePng(*surface, path, &error)) throw CommandError(error);
+    // The editor draws on row H and column W too: the picture is one pixel larger.
+    std::printf("# painted %dx%d (a %dx%d picture) -> %s\n", static_cast<int>(window.width),
+                static_cast<int>(window.height), static_cast<int>(surface->width()), static_cast<int>(surface->height()),
+                path.c_str());
+}
+
+// Takes one output pin's blocks into files as the module produces them, so that a
+// render of any length keeps the memory of one block.
+class FileSink final : public OutputSink {
+public:
+    explicit FileSink(int pin) : m_pin(pin) {}
+    void add(std::unique_ptr<AudioWriter> writer) { m_writers.push_back(std::move(writer)); }
+    void block(int declared, std::span<const float> samples) override
+    {
+        if (declared != m_pin) return;
+        for (const auto& writer : m_writers)
+            if (m_error.empty() && !writer->write(samples.data(), samples.size(), &m_error) && m_error.empty())
+                m_error = "write error";
+    }
+    void status(int32_t, int32_t, int64_t) override {}
+    const std::string& error() const { return m_error; }
+    // Completes every file, then names them all; throws at the first failure.
+    void finish()
+    {
+        for (const auto& writer : m_writers)
+            if (!writer->close(&m_error)) throw CommandError(m_error);
+        for (const auto& writer : m_writers)
+            if (!writer->publish(&m_error)) throw CommandError(m_error);
+    }
+
+private:
+    int m_pin;
+    std::vector<std::unique_ptr<AudioWriter>> m_writers;
+    std::string m_error;
+};
+
+int64_t renderToFiles(ModuleInstance& audio, int out, int64_t frames, const EditOptions& options)
+{
+    const int rate = static_cast<int>(options.session.rate);
+    if (!options.render.empty() && frames > longestWavFrames(1))
+        throw CommandError(options.render + ": " + std::to_string(frames) +
+                           " samples do not fit in a WAV file of this build (at most 4 GiB); use --csv or render less");
+    FileSink sink(out);
+    std::string error;
+    if (!options.render.empty()) {
+        auto wav = AudioWriter::openWav(options.render, rate, 1, &error);
+        if (!wav) throw CommandError(error);
+        sink.add(std::move(wav));
+    }
+    if (!options.csv.empty()) {
+        auto csv = AudioWriter::openCsv(options.csv, &error);
+        if (!csv) throw CommandError(error);
+        sink.add(std::move(csv));
+    }
+    audio.setOutputSink(&sink);
+    const int64_t block = std::max<int64_t>(audio.blockSize(), 1);
+    for (int64_t done = 0; done < frames && sink.error().empty();) {
+        const int64_t n = std::min(block, frames - done);
+        audio.run(n);
+        done += n;
+    }
+    audio.setOutputSink(nullptr);
+    if (!sink.error().empty()) throw CommandError(sink.error());
+    sink.finish();
+    return frames;
 }
 
 void runEdit(const EditOptions& options)
 {
+    // Every output is checked before the session starts, and none is touched on a refusal.
+    std::vector<NamedFile> inputs = sessionInputs(options.session);
+    inputs.push_back({options.script, "the script"});
+    checkOutputs({{options.png, options.paint_only ? "-o" : "--png"}, {options.render, "--render"}, {options.csv, "--csv"}},
+                 inputs);
     EditorSession session = openEditorSession(options.session);
     EditorInstance& editor = *session.editor;
 
@@ -91,12 +164,8 @@ void runEdit(const EditOptions& options)
     applyPinOptions(audio, {"Gate=gate:" + options.gate}, {});
     const int out = chooseOutputPin(audio, "");
     const double rate = options.session.rate;
-    audio.run(static_cast<int64_t>(std::llround(options.seconds * rate)));
-    const std::vector<float>& samples = audio.output(out);
-    if (!options.render.empty() && !writeWavFloat(options.render, samples, static_cast<int>(rate), &error))
-        throw CommandError(error);
-    if (!options.csv.empty() && !writeCsv(options.csv, samples, &error)) throw CommandError(error);
-    std::printf("# rendered %lld samples of \"%s\" at %g Hz -> %s%s%s\n", static_cast<long long>(samples.size()),
+    const int64_t frames = renderToFiles(audio, out, std::llround(options.seconds * rate), options);
+    std::printf("# rendered %lld samples of \"%s\" at %g Hz -> %s%s%s\n", static_cast<long long>(frames),
                 audio.pins()[static_cast<size_t>(out)].name.c_str(), rate, options.render.c_str(),
                 options.render.empty() || options.csv.empty() ? "" : ", ", options.csv.c_str());
 }
@@ -105,7 +174,8 @@ void runEdit(const EditOptions& options)
 // gestures.
 void addSessionOptions(CLI::App& command, EditOptions& options, const char* patch_help)
 {
-    command.add_option("LIB", options.session.library, "plug-in library")->required();
+    command.add_option("LIB", options.session.library, "plug-in library, or a JSON patch (its module with an editor)")
+        ->required();
     command.add_option("--pin", options.session.pins, "NAME=VALUE kept with the patch before the editor starts");
     command.add_option("--patch", options.session.patch, patch_help);
     command.add_flag("--restored", options.session.restored, "the patch is restored: the editor keeps its pin values");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "modhost/output_file.h"
 #include "modhost/patch.h"
 #include "modhost/files.h"
 #include "pin_options.h"
@@ -20,31 +21,35 @@ namespace {
 
 bool isJsonPatch(const std::string& path) { return pathOfUtf8(path).extension() == ".json"; }
 
-// The pins a JSON patch keeps for the module the editor belongs to: the first module
-// with an editor, or the first module.
-std::vector<std::string> jsonPatchSettings(const std::string& path)
+Patch readJsonPatch(const std::string& path)
 {
-    Patch patch;
     try {
-        patch = readPatchFile(path);
+        return readPatchFile(path);
     } catch (const PatchError& e) {
         throw CommandError(e.what());
     }
+}
+
+// The module of a patch the editor belongs to: the first with an editor, or the first.
+size_t editedModule(const Patch& patch, const std::string& path)
+{
     if (patch.modules.empty()) throw CommandError(path + ": the patch has no module");
-    const PatchModule* chosen = &patch.modules.front();
-    for (const PatchModule& module : patch.modules)
-        if (module.editor) {
-            chosen = &module;
-            break;
-        }
+    for (size_t i = 0; i < patch.modules.size(); ++i)
+        if (patch.modules[i].editor) return i;
+    return 0;
+}
+
+std::vector<std::string> settingsOf(const PatchModule& module)
+{
     std::vector<std::string> settings;
-    for (const PinSetting& setting : chosen->pins) settings.push_back(setting.pin + "=" + setting.value);
+    for (const PinSetting& setting : module.pins) settings.push_back(setting.pin + "=" + setting.value);
     return settings;
 }
 
-// `audio_kept` settings may name audio pins (a JSON patch's sources), which an editor
-// session leaves to the render.
-void restorePins(EditorInstance& editor, const std::vector<std::string>& settings, bool audio_kept = false)
+// The values of NAME=VALUE settings; `audio_kept` settings may name audio pins (a JSON
+// patch's sources), which an editor session leaves to the render.
+void collectPins(const EditorInstance& editor, const std::vector<std::string>& settings,
+                 std::vector<std::pair<int, PinValue>>& values, bool audio_kept = false)
 {
     for (const std::string& text : settings) {
         const size_t eq = text.find('=');
@@ -56,7 +61,7 @@ void restorePins(EditorInstance& editor, const std::vector<std::string>& setting
         std::string error;
         auto value = parsePinValue(info, text.substr(eq + 1), &error);
         if (!value) throw CommandError(error);
-        editor.restorePinValue(pin, *value);
+        values.push_back({pin, *value});
     }
 }
 
@@ -81,9 +86,20 @@ bool stdinIsTerminal()
 
 }  // namespace
 
-EditorSession openEditorSession(const EditorSessionOptions& options)
+EditorSession openEditorSession(EditorSessionOptions options)
 {
     EditorSession session;
+    if (isJsonPatch(options.library)) {
+        // A patch where a library belongs: its module with the editor, and its pins.
+        if (!options.patch.empty())
+            throw CommandError(options.library + " is a patch; give the library as LIB, or the patch alone");
+        options.patch = options.library;
+    }
+    if (isJsonPatch(options.patch)) {
+        session.patch = readJsonPatch(options.patch);
+        session.edited = editedModule(*session.patch, options.patch);
+        if (isJsonPatch(options.library)) options.library = session.patch->modules[session.edited].library;
+    }
     session.audio_session = openAudioSession(options.library, options.rate, options.block);
     session.audio = dynamic_cast<ModuleInstance*>(session.audio_session.host.get());
     if (!session.audio) throw CommandError(options.library + " has no editor (it uses the legacy interface)");
@@ -101,11 +117,13 @@ EditorSession openEditorSession(const EditorSessionOptions& options)
     parseSize(options.size, width, height);
     session.editor->setWindowSize(width, height);
 
+    std::vector<std::pair<int, PinValue>> values;
     if (!options.patch.empty())
-        restorePins(*session.editor,
-                    isJsonPatch(options.patch) ? jsonPatchSettings(options.patch) : readScriptLines(options.patch, "patch"),
-                    true);
-    restorePins(*session.editor, options.pins);
+        collectPins(*session.editor,
+                    session.patch ? settingsOf(session.patch->modules[session.edited])
+                                  : readScriptLines(options.patch, "patch"),
+                    values, true);
+    collectPins(*session.editor, options.pins, values);
     if (!options.patch.empty()) {
         // The patch's envelope files sit beside it.
         std::error_code ec;
@@ -114,8 +132,31 @@ EditorSession openEditorSession(const EditorSessionOptions& options)
     }
 
     session.audio->open();  // the audio module tells the editor its sample rate
-    session.editor->initialise(options.restored || !options.patch.empty());
+    if (options.restored) {
+        for (const auto& [pin, value] : values) session.editor->restorePinValue(pin, value);
+        session.editor->initialise(true);
+    } else {
+        startEditor(*session.editor, values);
+    }
     return session;
+}
+
+std::vector<NamedFile> sessionInputs(const EditorSessionOptions& options)
+{
+    if (!isJsonPatch(options.library)) return {{options.library, "the library"}, {options.patch, "the patch"}};
+    const Patch patch = readJsonPatch(options.library);
+    return {{options.library, "the patch"}, {patch.modules[editedModule(patch, options.library)].library, "the library"}};
+}
+
+void checkOutputs(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs)
+{
+    std::vector<NamedFile> given;
+    for (const NamedFile& output : outputs)
+        if (!output.path.empty()) given.push_back(output);
+    if (const std::string why = outputsRefusal(given, inputs); !why.empty()) throw CommandError(why);
+    std::string error;
+    for (const NamedFile& output : given)
+        if (!canWriteFile(output.path, &error)) throw CommandError(error);
 }
 
 std::function<void()> addDialogOptions(CLI::App& command, EditorSessionOptions& options)
@@ -155,8 +196,33 @@ std::string patchLines(const EditorInstance& editor)
     return text;
 }
 
+namespace {
+
+// The session's patch with the edited module's pins as the editor leaves them, its
+// sources as they were; every library by its absolute path, so that the patch may be
+// saved anywhere.
+std::string wholePatchJson(const EditorSession& session)
+{
+    Patch patch = *session.patch;
+    PatchModule& edited = patch.modules[session.edited];
+    std::vector<PinSetting> pins;
+    for (const PinSetting& setting : edited.pins) {
+        const int pin = session.editor->findPin(setting.pin);
+        if (pin >= 0 && session.editor->pins()[static_cast<size_t>(pin)].data_type == PinAudio) pins.push_back(setting);
+    }
+    for (const PinInfo& pin : session.editor->pins())
+        if (pin.data_type != PinAudio) pins.push_back({pin.name, shownValue(pin, session.editor->pinValue(pin.declared)), {}});
+    edited.pins = std::move(pins);
+    for (PatchModule& module : patch.modules)
+        module.library = std::filesystem::absolute(module.library).lexically_normal().string();
+    return writePatchText(patch);
+}
+
+}  // namespace
+
 std::string patchJson(const EditorSession& session, const std::string& gate, double seconds)
 {
+    if (session.patch) return wholePatchJson(session);
     const EditorInstance& editor = *session.editor;
     const std::filesystem::path library = std::filesystem::absolute(session.audio_session.library->path()).lexically_normal();
     PatchModule module;
@@ -183,10 +249,9 @@ std::string patchJson(const EditorSession& session, const std::string& gate, dou
 
 void writePatchFile(const EditorSession& session, const std::string& path, const std::string& gate, double seconds)
 {
-    std::ofstream out(path, std::ios::binary);
-    out << (isJsonPatch(path) ? patchJson(session, gate, seconds) : patchLines(*session.editor));
-    out.close();
-    if (!out) throw CommandError("cannot write " + path);
+    std::string error;
+    if (!writeWholeFile(path, isJsonPatch(path) ? patchJson(session, gate, seconds) : patchLines(*session.editor), &error))
+        throw CommandError(error);
 }
 
 std::vector<float> renderPins(const EditorSession& session, const std::string& gate, double seconds)

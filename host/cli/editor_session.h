@@ -12,6 +12,8 @@
 #include "commands.h"
 #include "modhost/dialog_answers.h"
 #include "modhost/editor_instance.h"
+#include "modhost/output_check.h"
+#include "modhost/patch.h"
 
 namespace modhost::cli {
 
@@ -30,6 +32,8 @@ struct EditorSessionOptions {
 };
 
 struct EditorSession {
+    std::optional<Patch> patch;  // the JSON patch the pins came from, if any
+    size_t edited = 0;           // its module that the editor belongs to
     AudioSession audio_session;
     ModuleInstance* audio = nullptr;  // owned by audio_session
     std::unique_ptr<DialogAnswers> dialogs;
@@ -37,13 +41,20 @@ struct EditorSession {
     std::unique_ptr<EditorInstance> editor;  // last: closed first
 };
 
-EditorSession openEditorSession(const EditorSessionOptions& options);
+// A JSON patch given as LIB opens the patch's module that has an editor, as --patch.
+EditorSession openEditorSession(EditorSessionOptions options);
+
+// The files a session reads (library, patch), which no output may name.
+std::vector<NamedFile> sessionInputs(const EditorSessionOptions& options);
+// Throws CommandError when an output may not be written (outputsRefusal, canWriteFile).
+void checkOutputs(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs);
 
 // The pins as NAME=VALUE lines, which --patch reads back.
 std::string patchLines(const EditorInstance& editor);
 // The pins as a JSON patch of one module with its editor, which --patch and
 // `modhost render` read back: its first audio input takes a gate of SECONDS:VALUE edges,
-// and its first audio output is written to a WAV file named after the library.
+// and its first audio output is written to a WAV file named after the library. A session
+// opened from a JSON patch gives that whole patch back, the edited module's pins in it.
 std::string patchJson(const EditorSession& session, const std::string& gate, double seconds);
 // Writes patchJson to a ".json" path and patchLines to any other.
 void writePatchFile(const EditorSession& session, const std::string& path, const std::string& gate, double seconds);

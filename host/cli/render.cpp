@@ -110,6 +110,7 @@ void renderPatch(const RenderOptions& options, const CLI::App& command)
             throw CommandError(std::string(only_for_a_library) + " is for a library; a patch says it in its file");
     }
     Patch patch = readPatchFile(options.library);
+    patch.file = options.library;
     if (command.count("--block") > 0) patch.block_size = options.block;
     if (command.count("--duration") > 0) patch.seconds = options.seconds;
     PatchRunner runner(patch, options.plugins);

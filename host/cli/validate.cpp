@@ -2,13 +2,14 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "modhost/files.h"
+#include "modhost/output_check.h"
+#include "modhost/output_file.h"
 #include "modhost/validate/validator.h"
 
 namespace modhost::cli {
@@ -41,8 +42,15 @@ void runValidate(const ValidateOptions& options)
     }
     if (options.run.library.empty()) throw CommandError("validate needs a library (LIB)");
     if (options.describe) return describeOnly(options);
-    std::vector<const validate::Check*> chosen;
+    // The report is written after a long run: refuse at once a path that cannot take it.
+    if (!options.report.empty()) {
+        if (const std::string why = outputsRefusal({{options.report, "--report"}}, {{options.run.library, "the library"}});
+            !why.empty())
+            throw CommandError(why);
+    }
     std::string error;
+    if (!options.report.empty() && !canWriteFile(options.report, &error)) throw CommandError(error);
+    std::vector<const validate::Check*> chosen;
     if (!validate::selectChecks(options.run, chosen, &error)) throw CommandError(error);
 
     std::printf("validating %s: %zu checks, strictness %d, seed %llu%s\n", options.run.library.c_str(), chosen.size(),
@@ -55,11 +63,8 @@ void runValidate(const ValidateOptions& options)
     });
     std::printf("%s", validate::summaryText(report).c_str());
     std::fflush(stdout);
-    if (!options.report.empty()) {
-        std::ofstream out(options.report, std::ios::binary);
-        out << validate::jsonReport(report);
-        if (!out) throw CommandError("cannot write the report " + options.report);
-    }
+    if (!options.report.empty() && !writeWholeFile(options.report, validate::jsonReport(report), &error))
+        throw CommandError(error);
     if (!report.load_error.empty()) throw CommandError(report.load_error);
     if (!report.allPassed()) {
         size_t failed = 0;

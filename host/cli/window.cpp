@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +58,15 @@ namespace {
 
 void runWindow(const WindowOptions& options)
 {
+    // The patch is saved at close, after the user's edits: refuse at once a path that
+    // could not take it. --save-patch may name the --patch it came from: that is saving
+    // the patch, and it was read in full before.
+    std::vector<NamedFile> inputs = sessionInputs(options.session);
+    std::vector<NamedFile> wav_inputs = inputs;
+    std::erase_if(inputs, [](const NamedFile& input) { return input.what == "the patch"; });
+    checkOutputs({{options.save_patch, "--save-patch"}}, inputs);
+    checkOutputs({{options.wav, "--wav"}}, wav_inputs);
+    checkOutputs({{options.wav, "--wav"}, {options.save_patch, "--save-patch"}}, {});
     EditorSession session = openEditorSession(options.session);
     auto play = [&]() -> std::string {
         const std::vector<float> samples = renderPins(session, options.gate, options.seconds);
@@ -73,7 +81,7 @@ void runWindow(const WindowOptions& options)
         std::fflush(stdout);
         return "wrote " + path;
     };
-    const std::string name = utf8OfPath(pathOfUtf8(options.session.library).stem());
+    const std::string name = utf8OfPath(pathOfUtf8(session.audio_session.library->path()).stem());
     EditorView view(*session.editor, name, play);
     const WindowInfo area = session.editor->window();
     const std::string failure = runEditorWindow(view, area.width, area.height);
@@ -91,13 +99,14 @@ void addWindowCommand(CLI::App& app)
     auto* command = app.add_subcommand("window", "open a module's editor in a window beside its audio module");
     auto options = std::make_shared<WindowOptions>();
     options->session.size = "400x200";
-    command->add_option("LIB", options->session.library, "plug-in library")->required();
+    command->add_option("LIB", options->session.library, "plug-in library, or a JSON patch (its module with an editor)")
+        ->required();
     command->add_option("--pin", options->session.pins, "NAME=VALUE kept with the patch before the editor starts");
     command->add_option("--patch", options->session.patch, "file of NAME=VALUE lines (as modhost edit prints), or a JSON patch");
     command->add_option("--size", options->session.size, "drawing area as WIDTHxHEIGHT pixels (default 400x200)");
     command->add_option("--save-patch", options->save_patch,
-                        "on close, write the pins to this file: a JSON patch (.json) that render, edit and paint read, "
-                        "or NAME=VALUE lines");
+                        "on close, write the pins to this file: a JSON patch (.json) that render, edit and paint read "
+                        "(from a --patch patch: the whole patch, this module's pins in it), or NAME=VALUE lines");
     command->add_option("--rate", options->session.rate, "sample rate in Hz")->check(finiteRange(1.0, 1.0e6));
     command->add_option("--block", options->session.block, "block size in frames")->check(CLI::Range(1, 1 << 20));
     command->add_option("--gate", options->gate, "edges of pin \"Gate\" for Space's render as SECONDS:VALUE,...");

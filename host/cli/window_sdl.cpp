@@ -2,6 +2,7 @@
 // surface, which is shown as the window's surface.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -90,7 +91,8 @@ public:
         case SDL_MOUSEMOTION: editor.mouseMove(event.motion.x, event.motion.y, mouseFlags()); break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                editor.setWindowSize(event.window.data1, event.window.data2);
+                // The client shows the whole surface: the drawing area is a pixel smaller.
+                editor.setWindowSize(std::max(event.window.data1 - 1, 1), std::max(event.window.data2 - 1, 1));
                 m_dirty = true;
             } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 m_dirty = true;
@@ -140,8 +142,10 @@ std::string runEditorWindow(EditorView& view, int32_t width, int32_t height)
         return "cannot open a window: there is no display (DISPLAY and WAYLAND_DISPLAY are unset or unreachable); "
                "set SDL_VIDEODRIVER=offscreen to run the window unseen";
     view.editor().setWindowSize(width, height);
-    SDL_Window* window = SDL_CreateWindow(view.title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                          height, SDL_WINDOW_RESIZABLE);
+    // The client shows all the editor draws: row H and column W too.
+    const WindowInfo& area = view.editor().window();
+    SDL_Window* window = SDL_CreateWindow(view.title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          surfaceWidth(area), surfaceHeight(area), SDL_WINDOW_RESIZABLE);
     if (!window) return std::string("cannot open a window: ") + SDL_GetError();
     SdlWindow shown(view, window);
     shown.paint();

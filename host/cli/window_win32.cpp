@@ -5,6 +5,7 @@
 #include <mmsystem.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -61,7 +62,8 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wparam, LPARA
     case WM_PAINT: paint(window, editor); return 0;
     case WM_ERASEBKGND: return 1;  // the paint fills the panel itself
     case WM_SIZE:
-        editor.setWindowSize(LOWORD(lparam), HIWORD(lparam));
+        // The client shows the whole surface: the drawing area is a pixel smaller.
+        editor.setWindowSize(std::max(LOWORD(lparam) - 1, 1), std::max(HIWORD(lparam) - 1, 1));
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case WM_LBUTTONDOWN:
@@ -109,7 +111,8 @@ std::string runEditorWindow(EditorView& view, int32_t width, int32_t height)
         return "cannot register the window class (error " + std::to_string(GetLastError()) + ")";
 
     view.editor().setWindowSize(width, height);
-    RECT frame{0, 0, width, height};
+    // The client shows all the editor draws: row H and column W too.
+    RECT frame{0, 0, surfaceWidth(view.editor().window()), surfaceHeight(view.editor().window())};
     const DWORD style = WS_OVERLAPPEDWINDOW;
     AdjustWindowRect(&frame, style, FALSE);
     WindowState state{&view, view.title()};

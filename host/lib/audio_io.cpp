@@ -2,6 +2,9 @@
 #include "modhost/audio_io.h"
 
 #include <cstdio>
+#include <vector>
+
+#include "modhost/output_file.h"
 
 namespace modhost {
 namespace {
@@ -12,58 +15,62 @@ bool fail(std::string* error, const std::string& message)
     return false;
 }
 
-// A text or raw file through stdio with a buffer of a chunk, the same bytes on every
-// target. A full disk shows only when the buffered rest is flushed, so close checks.
-class StdioWriter : public AudioWriter {
+// A text or raw file through a chunk-sized buffer, the same bytes on every target.
+class BufferedWriter : public AudioWriter {
 public:
-    static FILE* openFile(const std::string& path, std::string* error)
+    explicit BufferedWriter(std::unique_ptr<OutputFile> file) : m_file(std::move(file))
     {
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) {
-            fail(error, "cannot write " + path);
-            return nullptr;
-        }
-        std::setvbuf(file, nullptr, _IOFBF, kFileChunkFrames * sizeof(float));
-        return file;
+        m_buffer.reserve(kFileChunkFrames * sizeof(float));
     }
-    StdioWriter(FILE* file, std::string path) : m_file(file), m_path(std::move(path)) {}
-    ~StdioWriter() override
-    {
-        if (m_file) std::fclose(m_file);
-    }
-    bool close(std::string* error) override
-    {
-        const bool written = std::ferror(m_file) == 0;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        return (written && closed) || fail(error, "write error on " + m_path);
-    }
+    bool close(std::string* error) override { return (flush() || fail(error, m_file->error())) && m_file->close(error); }
+    bool publish(std::string* error) override { return m_file->publish(error); }
 
 protected:
-    FILE* m_file;
-    std::string m_path;
+    bool put(const void* bytes, size_t count, std::string* error)
+    {
+        const auto* p = static_cast<const char*>(bytes);
+        if (m_buffer.size() + count > m_buffer.capacity() && !flush()) return fail(error, m_file->error());
+        if (count >= m_buffer.capacity()) return m_file->write(p, count) || fail(error, m_file->error());
+        m_buffer.insert(m_buffer.end(), p, p + count);
+        return true;
+    }
+
+private:
+    bool flush()
+    {
+        const bool ok = m_file->write(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+        return ok;
+    }
+    std::unique_ptr<OutputFile> m_file;
+    std::vector<char> m_buffer;
 };
 
-class CsvWriter final : public StdioWriter {
+class CsvWriter final : public BufferedWriter {
 public:
-    using StdioWriter::StdioWriter;
+    using BufferedWriter::BufferedWriter;
+    bool writeHeader(std::string* error) { return put("frame,value\n", 12, error); }
     bool write(const float* frames, size_t count, std::string* error) override
     {
-        for (size_t i = 0; i < count; ++i, ++m_frame)
-            std::fprintf(m_file, "%llu,%.9g\n", static_cast<unsigned long long>(m_frame), static_cast<double>(frames[i]));
-        return std::ferror(m_file) == 0 || fail(error, "write error on " + m_path);
+        char line[64];
+        for (size_t i = 0; i < count; ++i, ++m_frame) {
+            const int n = std::snprintf(line, sizeof line, "%llu,%.9g\n", static_cast<unsigned long long>(m_frame),
+                                        static_cast<double>(frames[i]));
+            if (!put(line, static_cast<size_t>(n), error)) return false;
+        }
+        return true;
     }
 
 private:
     uint64_t m_frame = 0;
 };
 
-class RawWriter final : public StdioWriter {
+class RawWriter final : public BufferedWriter {
 public:
-    using StdioWriter::StdioWriter;
+    using BufferedWriter::BufferedWriter;
     bool write(const float* frames, size_t count, std::string* error) override
     {
-        return std::fwrite(frames, sizeof(float), count, m_file) == count || fail(error, "short write to " + m_path);
+        return put(frames, count * sizeof(float), error);
     }
 };
 
@@ -71,18 +78,18 @@ public:
 
 std::unique_ptr<AudioWriter> AudioWriter::openCsv(const std::string& path, std::string* error)
 {
-    FILE* file = StdioWriter::openFile(path, error);
+    auto file = OutputFile::open(path, error);
     if (!file) return nullptr;
-    auto writer = std::make_unique<CsvWriter>(file, path);
-    std::fprintf(file, "frame,value\n");
+    auto writer = std::make_unique<CsvWriter>(std::move(file));
+    if (!writer->writeHeader(error)) return nullptr;
     return writer;
 }
 
 std::unique_ptr<AudioWriter> AudioWriter::openRaw(const std::string& path, std::string* error)
 {
-    FILE* file = StdioWriter::openFile(path, error);
+    auto file = OutputFile::open(path, error);
     if (!file) return nullptr;
-    return std::make_unique<RawWriter>(file, path);
+    return std::make_unique<RawWriter>(std::move(file));
 }
 
 namespace {
@@ -91,7 +98,7 @@ bool writeWhole(std::unique_ptr<AudioWriter> writer, const std::vector<float>& s
 {
     if (!writer) return false;
     if (!samples.empty() && !writer->write(samples.data(), samples.size(), error)) return false;
-    return writer->close(error);
+    return writer->close(error) && writer->publish(error);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "modhost/audio_io.h"
 #include "modhost/files.h"
+#include "modhost/output_file.h"
 
 namespace modhost {
 namespace {
@@ -16,9 +19,29 @@ bool fail(std::string* error, const std::string& message)
     return false;
 }
 
+// libsndfile writes through these into an OutputFile, so that every byte it writes is
+// checked and the file gets its name only when it is whole.
+sf_count_t outputLength(void* file) { return static_cast<sf_count_t>(static_cast<OutputFile*>(file)->size()); }
+sf_count_t outputSeek(sf_count_t offset, int whence, void* data)
+{
+    auto* file = static_cast<OutputFile*>(data);
+    const sf_count_t base = whence == SEEK_CUR ? static_cast<sf_count_t>(file->tell())
+                          : whence == SEEK_END ? static_cast<sf_count_t>(file->size())
+                                               : 0;
+    if (base + offset < 0 || !file->seek(static_cast<uint64_t>(base + offset))) return -1;
+    return base + offset;
+}
+sf_count_t outputRead(void*, sf_count_t, void*) { return 0; }
+sf_count_t outputWrite(const void* bytes, sf_count_t count, void* data)
+{
+    return static_cast<OutputFile*>(data)->write(bytes, static_cast<size_t>(count)) ? count : 0;
+}
+sf_count_t outputTell(void* file) { return static_cast<sf_count_t>(static_cast<OutputFile*>(file)->tell()); }
+
 class SndWriter final : public AudioWriter {
 public:
-    SndWriter(SNDFILE* file, std::string path, int channels) : m_file(file), m_path(std::move(path)), m_channels(channels)
+    SndWriter(SNDFILE* file, std::unique_ptr<OutputFile> output, int channels)
+        : m_file(file), m_output(std::move(output)), m_path(m_output->path()), m_channels(channels)
     {
         m_chunk.reserve(kFileChunkFrames * static_cast<size_t>(channels));
     }
@@ -40,14 +63,19 @@ public:
         const bool flushed = flush(error);
         SNDFILE* file = m_file;
         m_file = nullptr;
-        return (sf_close(file) == 0 || fail(error, "write error on " + m_path)) && flushed;
+        // The header goes out at sf_close; the output file saw every write of it.
+        const bool closed = sf_close(file) == 0;
+        if (!m_output->error().empty()) return fail(error, m_output->error());
+        return closed && flushed && m_output->close(error);
     }
+    bool publish(std::string* error) override { return m_output->publish(error); }
 
 private:
     bool put(const float* frames, size_t count, std::string* error)
     {
         const sf_count_t written = sf_writef_float(m_file, frames, static_cast<sf_count_t>(count));
-        return written == static_cast<sf_count_t>(count) || fail(error, "short write to " + m_path);
+        return written == static_cast<sf_count_t>(count) ||
+               fail(error, m_output->error().empty() ? "short write to " + m_path : m_output->error());
     }
     bool flush(std::string* error)
     {
@@ -58,6 +86,7 @@ private:
     }
 
     SNDFILE* m_file;
+    std::unique_ptr<OutputFile> m_output;
     std::string m_path;
     int m_channels;
     std::vector<float> m_chunk;
@@ -99,22 +128,30 @@ private:
 
 std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int sample_rate, int channels, std::string* error)
 {
+    auto output = OutputFile::open(path, error);
+    if (!output) return nullptr;
     SF_INFO info{};
     info.samplerate = sample_rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    // RF64 whose header becomes a plain WAV's at close when the data fits in 4 GiB: sizes
+    // past 32 bits are never wrapped.
+    info.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
+    static SF_VIRTUAL_IO io{outputLength, outputSeek, outputRead, outputWrite, outputTell};
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, output.get());
     if (!file) {
-        fail(error, "cannot write " + path + ": " + sf_strerror(nullptr));
+        fail(error, output->error().empty() ? "cannot write " + path + ": " + sf_strerror(nullptr) : output->error());
         return nullptr;
     }
+    sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Keep the samples as they are: no clipping or normalisation of float data.
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
     // No PEAK chunk: it costs a pass over every sample written, and the Windows build's
     // own writer has none either.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    return std::make_unique<SndWriter>(file, path, channels);
+    return std::make_unique<SndWriter>(file, std::move(output), channels);
 }
+
+int64_t longestWavFrames(int) { return INT64_MAX; }
 
 std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::string* error)
 {

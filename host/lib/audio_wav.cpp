@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "modhost/audio_io.h"
 #include "modhost/files.h"
+#include "modhost/output_file.h"
 
 namespace modhost {
 namespace {
@@ -27,13 +29,10 @@ constexpr size_t kHeaderBytes = 58;  // RIFF, fmt (18), fact, data headers
 
 class WavWriter final : public AudioWriter {
 public:
-    WavWriter(FILE* file, std::string path, int rate, int channels)
-        : m_file(file), m_path(std::move(path)), m_rate(rate), m_channels(channels)
+    WavWriter(std::unique_ptr<OutputFile> file, int rate, int channels)
+        : m_file(std::move(file)), m_path(m_file->path()), m_rate(rate), m_channels(channels)
     {
-    }
-    ~WavWriter() override
-    {
-        if (m_file) std::fclose(m_file);
+        m_buffer.reserve(kFileChunkFrames * sizeof(float));
     }
     bool writeHeader()
     {
@@ -55,39 +54,42 @@ public:
         put32(h + 46, static_cast<uint32_t>(m_frames));
         std::memcpy(h + 50, "data", 4);
         put32(h + 54, static_cast<uint32_t>(data_bytes));
-        return std::fseek(m_file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, m_file) == sizeof h;
+        return m_file->seek(0) && m_file->write(h, sizeof h) && m_file->seek(m_file->size());
     }
     bool write(const float* frames, size_t count, std::string* error) override
     {
         const size_t values = count * static_cast<size_t>(m_channels);
         // The sizes in the header are 32 bits wide.
-        if ((m_frames + count) * 4u * static_cast<uint64_t>(m_channels) > 0xFFFFFFFFu - kHeaderBytes)
-            return fail(error, m_path + ": a WAV file holds at most 4 GiB");
-        unsigned char bytes[4096];
-        for (size_t i = 0; i < values;) {
-            const size_t n = std::min<size_t>(values - i, sizeof bytes / 4);
-            for (size_t j = 0; j < n; ++j) {
-                uint32_t bits;
-                std::memcpy(&bits, &frames[i + j], 4);
-                put32(bytes + 4 * j, bits);
-            }
-            if (std::fwrite(bytes, 4, n, m_file) != n) return fail(error, "short write to " + m_path);
-            i += n;
+        if (static_cast<int64_t>(m_frames + count) > longestWavFrames(m_channels))
+            return fail(error, m_path + ": a WAV file of this build holds at most 4 GiB");
+        for (size_t i = 0; i < values; ++i) {
+            if (m_buffer.size() + 4 > m_buffer.capacity() && !flush()) return fail(error, m_file->error());
+            uint32_t bits;
+            std::memcpy(&bits, &frames[i], 4);
+            unsigned char bytes[4];
+            put32(bytes, bits);
+            m_buffer.insert(m_buffer.end(), bytes, bytes + 4);
         }
         m_frames += count;
         return true;
     }
     bool close(std::string* error) override
     {
-        const bool header = writeHeader();
-        const bool written = std::ferror(m_file) == 0;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        return (header && written && closed) || fail(error, "write error on " + m_path);
+        if (!flush() || !writeHeader()) return fail(error, m_file->error());
+        return m_file->close(error);
     }
+    bool publish(std::string* error) override { return m_file->publish(error); }
 
 private:
-    FILE* m_file;
+    bool flush()
+    {
+        const bool ok = m_file->write(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+        return ok;
+    }
+
+    std::unique_ptr<OutputFile> m_file;
+    std::vector<unsigned char> m_buffer;
     std::string m_path;
     int m_rate, m_channels;
     uint64_t m_frames = 0;
@@ -164,19 +166,21 @@ bool skip(FILE* file, int64_t to)
 
 std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int sample_rate, int channels, std::string* error)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        fail(error, "cannot write " + path);
-        return nullptr;
-    }
+    auto file = OutputFile::open(path, error);
+    if (!file) return nullptr;
     // Blocks gather in a chunk-sized buffer, so that the system is called seldom.
-    std::setvbuf(file, nullptr, _IOFBF, kFileChunkFrames * sizeof(float));
-    auto writer = std::make_unique<WavWriter>(file, path, sample_rate, channels);
+    auto writer = std::make_unique<WavWriter>(std::move(file), sample_rate, channels);
     if (!writer->writeHeader()) {
         fail(error, "cannot write " + path);
         return nullptr;
     }
     return writer;
+}
+
+int64_t longestWavFrames(int channels)
+{
+    // The header's sizes are 32 bits wide.
+    return static_cast<int64_t>((0xFFFFFFFFu - kHeaderBytes) / (4u * static_cast<uint64_t>(channels)));
 }
 
 std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::string* error)

@@ -114,7 +114,8 @@ void EditorInstance::paint(platform::DeviceContext dc)
 
 std::unique_ptr<platform::SurfaceOwner> EditorInstance::paintPicture()
 {
-    auto surface = std::make_unique<platform::SurfaceOwner>(m_window.width, m_window.height);
+    if (m_window.width < 1 || m_window.height < 1) return nullptr;
+    auto surface = std::make_unique<platform::SurfaceOwner>(surfaceWidth(m_window), surfaceHeight(m_window));
     if (!surface->get()) return nullptr;
     preparePanel(*surface);
     paint(surface->dc());
@@ -143,6 +144,39 @@ void EditorInstance::setPinValue(int declared, const PinValue& value)
 void EditorInstance::restorePinValue(int declared, const PinValue& value)
 {
     if (validPin(declared)) m_audio.storePinValue(declared, value);
+}
+
+bool EditorInstance::restoresFrom(const std::vector<int>& declared) const
+{
+    for (const PinInfo& pin : pins()) {
+        const bool editor_only = (pin.flags & PinFlagEditorPin) && !(pin.flags & PinFlagAlsoAudio);
+        if (editor_only && std::find(declared.begin(), declared.end(), pin.declared) == declared.end()) return false;
+    }
+    return true;
+}
+
+void startEditor(EditorInstance& editor, const std::vector<std::pair<int, PinValue>>& values)
+{
+    std::vector<int> held;
+    for (const auto& [pin, value] : values) held.push_back(pin);
+    if (editor.restoresFrom(held)) {
+        for (const auto& [pin, value] : values) editor.restorePinValue(pin, value);
+        editor.initialise(true);
+        return;
+    }
+    editor.initialise(false);
+    for (auto [pin, value] : values) {
+        const PinInfo& info = editor.pins()[static_cast<size_t>(pin)];
+        const PinValue& now = editor.pinValue(pin);
+        // A value the new editor already holds is no change: reporting it would press a
+        // button (a stored "Save" of 0 would open the save dialog).
+        const bool same = info.data_type == PinText    ? value.text == now.text
+                          : info.data_type == PinFloat ? value.real == now.real
+                                                       : value.integer == now.integer;
+        if (same) continue;
+        if (value.list.empty()) value.list = now.list;  // the list the editor supplied stays
+        editor.setPinValue(pin, value);
+    }
 }
 
 void EditorInstance::storeAndEcho(int declared, const PinValue& value)

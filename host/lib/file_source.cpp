@@ -68,13 +68,18 @@ std::unique_ptr<Source> makeSource(std::string_view description, double sample_r
                                    int64_t* file_frames, std::string* error)
 {
     if (description.rfind("file:", 0) == 0) {
-        const std::string named(description.substr(5));
-        if (!checkPathText(named, "file source", error)) return nullptr;
-        std::filesystem::path path = pathOfUtf8(named);
-        if (!folder.empty() && path.is_relative()) path = pathOfUtf8(folder) / path;
-        return openFileSource(utf8OfPath(path), file_frames, error);
+        if (!checkPathText(description.substr(5), "file source", error)) return nullptr;
+        return openFileSource(sourceFilePath(description, folder), file_frames, error);
     }
     return parseSource(description, sample_rate, error);
+}
+
+std::string sourceFilePath(std::string_view description, const std::string& folder)
+{
+    if (description.rfind("file:", 0) != 0) return {};
+    std::filesystem::path path = pathOfUtf8(std::string(description.substr(5)));
+    if (!folder.empty() && path.is_relative()) path = pathOfUtf8(folder) / path;
+    return utf8OfPath(path);
 }
 
 }  // namespace modhost

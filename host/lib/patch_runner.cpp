@@ -138,6 +138,7 @@ struct PatchRunner::Running {
     std::unique_ptr<PluginLibrary> library;
     std::unique_ptr<AudioHost> host;
     std::unique_ptr<EditorInstance> editor;  // made after the host, gone before it
+    std::vector<std::pair<int, PinValue>> editor_pins;  // the patch's values of non-audio pins
     Sink sink;
     std::vector<std::string> fed_by;  // per declared pin: where its source was set, if it has one
     std::vector<Running*> upstream;
@@ -156,12 +157,14 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
     : m_sampleRate(patch.sample_rate), m_blockSize(patch.block_size)
 {
     int64_t longest_file = -1;
+    std::vector<NamedFile> inputs{{patch.file, "the patch"}};
     std::vector<std::unique_ptr<Running>> made;  // in the order of the file
     std::map<std::string, Running*> by_name;
     for (const PatchModule& entry : patch.modules) {
         const std::string path = library_folder.empty() ? entry.library : pinnedLibrary(library_folder, entry);
-        made.push_back(makeModule(entry, path, patch.folder, longest_file));
+        made.push_back(makeModule(entry, path, patch.folder, longest_file, inputs));
         by_name.emplace(made.back()->name, made.back().get());
+        inputs.push_back({made.back()->library->path(), "the library of module \"" + entry.name + "\""});
     }
     auto find = [&](const PinRef& ref, const std::string& place) -> Running& {
         const auto found = by_name.find(ref.module);
@@ -171,7 +174,12 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
     for (const Connection& connection : patch.connections)
         connect(find(connection.from, connection.place), connection.from.pin, find(connection.to, connection.place),
                 connection.to.pin, connection.place);
-    for (const PatchOutput& output : patch.outputs) addOutput(find(output.from, output.place), output);
+    std::vector<int> output_pins;
+    std::vector<NamedFile> output_files;
+    for (const PatchOutput& output : patch.outputs) {
+        output_pins.push_back(outputPin(find(output.from, output.place), output));
+        output_files.push_back({output.path, at(output.place) + "output"});
+    }
 
     if (patch.seconds)
         m_totalFrames = std::llround(*patch.seconds * m_sampleRate);
@@ -181,17 +189,34 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
         throw PatchError(at(patch.place) + "the patch has no \"duration\", and no file source to take its length from");
 
     m_modules = inConnectionOrder(std::move(made), patch.connections);
+
+    // Every check is made before the first output is opened, so that a refused patch
+    // leaves every file as it was.
+    if (const std::string why = outputsRefusal(output_files, inputs); !why.empty()) throw PatchError(why);
+    for (const PatchOutput& output : patch.outputs) {
+        if (output.format == OutputFormat::Wav && m_totalFrames > longestWavFrames(1))
+            throw PatchError(at(output.place) + "output " + output.path + ": " + std::to_string(m_totalFrames) +
+                             " samples do not fit in a WAV file of this build (at most 4 GiB, " +
+                             std::to_string(longestWavFrames(1)) + " samples); write raw or CSV, or render less");
+    }
+    for (size_t i = 0; i < patch.outputs.size(); ++i) {
+        const PatchOutput& output = patch.outputs[i];
+        const auto from = std::find_if(m_modules.begin(), m_modules.end(),
+                                       [&](const auto& module) { return module->name == output.from.module; });
+        addOutput(**from, output_pins[i], output);
+    }
     for (auto& module : m_modules) {
         module->host->open();
-        // A restored editor takes over the patch's pins and tells the module the
-        // parameters it derives from them.
-        if (module->editor) module->editor->initialise(true);
+        // The editor takes over the patch's pins and tells the module the parameters it
+        // derives from them.
+        if (module->editor) startEditor(*module->editor, module->editor_pins);
         module->host->setOutputSink(&module->sink);
     }
 }
 
 std::unique_ptr<PatchRunner::Running> PatchRunner::makeModule(const PatchModule& entry, const std::string& library_path,
-                                                              const std::string& folder, int64_t& longest_file)
+                                                              const std::string& folder, int64_t& longest_file,
+                                                              std::vector<NamedFile>& inputs)
 {
     auto module = std::make_unique<Running>();
     module->name = entry.name;
@@ -221,6 +246,8 @@ std::unique_ptr<PatchRunner::Running> PatchRunner::makeModule(const PatchModule&
         if (info.data_type == PinAudio) {
             if (info.direction == PinOutput) throw PatchError(at(setting.place) + "pin \"" + info.name + "\" is an output");
             int64_t frames = -1;
+            if (const std::string file = sourceFilePath(setting.value, folder); !file.empty())
+                inputs.push_back({file, "the file source of \"" + entry.name + "." + info.name + "\""});
             auto source = makeSource(setting.value, m_sampleRate, folder, &frames, &error);
             if (!source) throw PatchError(at(setting.place) + error);
             longest_file = std::max(longest_file, frames);
@@ -230,9 +257,9 @@ std::unique_ptr<PatchRunner::Running> PatchRunner::makeModule(const PatchModule&
         }
         auto value = parsePinValue(info, setting.value, &error);
         if (!value) throw PatchError(at(setting.place) + error);
-        // A restored patch: the editor takes the stored values over when it starts.
+        // The editor takes the stored values over when it starts.
         if (module->editor)
-            module->editor->restorePinValue(pin, *value);
+            module->editor_pins.push_back({pin, *value});
         else
             host.setPinValue(pin, *value);
     }
@@ -275,11 +302,17 @@ void PatchRunner::connect(Running& from, const std::string& out_name, Running& t
     to.upstream.push_back(&from);
 }
 
-void PatchRunner::addOutput(Running& from, const PatchOutput& output)
+int PatchRunner::outputPin(Running& from, const PatchOutput& output)
 {
     const int pin = pinOf(*from.host, from.name, output.from.pin, output.place);
     const PinInfo& info = from.host->pins()[static_cast<size_t>(pin)];
     if (!isAudioOutput(info)) throw PatchError(at(output.place) + "pin \"" + info.name + "\" is not an audio output");
+    return pin;
+}
+
+void PatchRunner::addOutput(Running& from, int pin, const PatchOutput& output)
+{
+    const PinInfo& info = from.host->pins()[static_cast<size_t>(pin)];
     auto writer = std::make_unique<Writer>();
     std::string error;
     switch (output.format) {
@@ -383,6 +416,11 @@ void PatchRunner::finish()
         if (!writer->file->close(&error) && first.empty()) first = error;
     }
     if (!first.empty()) throw PatchError(first);
+    // Named only when every file is whole: a failure keeps all the old files.
+    for (const auto& writer : m_writers) {
+        std::string error;
+        if (!writer->file->publish(&error)) throw PatchError(error);
+    }
 }
 
 std::vector<PatchRunner::ModuleReport> PatchRunner::modules() const

@@ -12,10 +12,12 @@
 namespace modhost {
 
 // Samples written to a file a block at a time; the writers gather blocks into large
-// chunks, so that a render of small blocks calls the system seldom.
+// chunks, so that a render of small blocks calls the system seldom. Each writes to a
+// temporary file beside its name (OutputFile): the name keeps what it held until
+// publish, and a writer destroyed unpublished leaves no trace.
 class AudioWriter {
 public:
-    // 32-bit float WAV.
+    // 32-bit float WAV; past 4 GiB, RF64 where the build can write it (longestWavFrames).
     static std::unique_ptr<AudioWriter> openWav(const std::string& path, int sample_rate, int channels,
                                                 std::string* error);
     // One sample a line, "frame,value", with every float written so that it reads back
@@ -28,7 +30,14 @@ public:
     virtual bool write(const float* frames, size_t count, std::string* error) = 0;
     // Completes the file; a failure to write anything shows here at the latest.
     virtual bool close(std::string* error) = 0;
+    // Gives the completed file its name.
+    virtual bool publish(std::string* error) = 0;
 };
+
+// The most frames of `channels` channels a WAV file of this build holds: no limit with
+// libsndfile (RF64 past 4 GiB), the 32-bit sizes of plain WAV for the Windows build's own
+// writer. A render is refused before it starts beyond it.
+int64_t longestWavFrames(int channels);
 
 // Frames a writer gathers, and a reader asks the file for, at a time.
 inline constexpr size_t kFileChunkFrames = size_t{1} << 16;

@@ -4,6 +4,7 @@
 // module's messages delivered, and every editor request served.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,13 @@ const char* editorRequestName(int32_t opcode);
 // What shows where an editor paints no background of its own.
 inline constexpr platform::Colour kPanelColour = 0xC0C0C0;
 
+// The surface lent for a drawing area of W x H pixels: W + 1 by H + 1, for the editor
+// draws level 0 and the time axis on row H and its right edge on column W.
+// A side no surface can have stays as it is, to be refused.
+inline int32_t surfaceSide(int32_t side) { return side < INT32_MAX ? side + 1 : side; }
+inline int32_t surfaceWidth(const WindowInfo& area) { return surfaceSide(area.width); }
+inline int32_t surfaceHeight(const WindowInfo& area) { return surfaceSide(area.height); }
+
 // Readies a surface as the host's panel before it is lent to an editor: filled with the
 // panel colour, in transparent background mode.
 void preparePanel(const platform::SurfaceOwner& surface);
@@ -50,11 +58,12 @@ public:
     // The drawing area handed with mouse (and paint) calls.
     void setWindowSize(int32_t width_px, int32_t height_px);
     const WindowInfo& window() const { return m_window; }
-    // Editor dispatcher opcode 2: the editor paints on `dc` (a surface of the window's
-    // size) within the window's WindowInfo. The view counts as painted afterwards.
+    // Editor dispatcher opcode 2: the editor paints on `dc` (a surface of surfaceWidth by
+    // surfaceHeight) within the window's WindowInfo. The view counts as painted afterwards.
     void paint(platform::DeviceContext dc);
-    // A surface of the window's size, readied as the host's panel (preparePanel) and
-    // painted by the editor; nullptr when no surface of that size can be made.
+    // A surface of surfaceWidth by surfaceHeight, readied as the host's panel
+    // (preparePanel) and painted by the editor; nullptr for an empty drawing area or when
+    // no surface of that size can be made.
     std::unique_ptr<platform::SurfaceOwner> paintPicture();
     // True from a redraw request (and from creation) until the next paint.
     bool needsPaint() const { return m_needsPaint; }
@@ -72,6 +81,13 @@ public:
     void setPinValue(int declared, const PinValue& value);
     // Stores a value without telling the editor: a restored patch before initialise.
     void restorePinValue(int declared, const PinValue& value);
+
+    // Whether stored values of these pins restore the editor: they hold every pin that
+    // only the editor uses (its own state, which a host keeps with every patch it saves).
+    // A patch written by hand that leaves some out was never saved from an editor; its
+    // editor starts as new, with its defaults in the pins, and the values it holds are
+    // applied after.
+    bool restoresFrom(const std::vector<int>& declared) const;
 
     int64_t redrawRequests() const { return m_redraws; }
     const std::vector<EditorRequest>& requests() const { return m_requests; }
@@ -113,5 +129,9 @@ private:
     std::string m_fileDirectory;
     RequestFilter m_requestFilter;
 };
+
+// Starts an editor from a patch's values of its non-audio pins, as restored or as new
+// (restoresFrom), after its audio module opened.
+void startEditor(EditorInstance& editor, const std::vector<std::pair<int, PinValue>>& values);
 
 }  // namespace modhost

@@ -66,6 +66,7 @@ struct PatchOutput {
 
 struct Patch {
     std::string place;   // of the patch as a whole, "demo.json:1", or empty
+    std::string file;    // the file it was read from, which a run never writes; or empty
     std::string folder;  // relative file sources are read from here
     double sample_rate = 44100.0;
     int32_t block_size = 64;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "modhost/audio_host.h"
+#include "modhost/output_check.h"
 #include "modhost/patch.h"
 
 namespace modhost {
@@ -18,8 +19,10 @@ namespace modhost {
 class PatchRunner {
 public:
     // Loads the libraries, makes the modules (and editors), sets their pins, sources and
-    // changes, wires the connections and opens the outputs; throws PatchError naming
-    // the place of the setting that does not fit. With `library_folder`, every module's
+    // changes, wires the connections, checks the duration, the order and every output's
+    // name, and only then opens the outputs (temporaries beside their names); throws
+    // PatchError naming the place of the setting that does not fit, with no output
+    // touched. With `library_folder`, every module's
     // library is taken from that folder by its file name instead.
     explicit PatchRunner(const Patch& patch, const std::string& library_folder = {});
     ~PatchRunner();
@@ -35,7 +38,8 @@ public:
     bool renderBlock();
     // Renders what is left, calling `progress` after each block.
     void renderAll(const std::function<void(int64_t done, int64_t total)>& progress = {});
-    // Completes the output files; throws PatchError on a write error.
+    // Completes the output files and, when every one is whole, gives each its name;
+    // throws PatchError on a write error, leaving every name as it was.
     void finish();
 
     struct ModuleReport {
@@ -59,10 +63,12 @@ private:
 
     // The steps of building a patch; each throws PatchError at the place that does not fit.
     std::unique_ptr<Running> makeModule(const PatchModule& entry, const std::string& library_path,
-                                        const std::string& folder, int64_t& longest_file);
+                                        const std::string& folder, int64_t& longest_file,
+                                        std::vector<NamedFile>& inputs);
     void connect(Running& from, const std::string& out_pin, Running& to, const std::string& in_pin,
                  const std::string& place);
-    void addOutput(Running& from, const PatchOutput& output);
+    int outputPin(Running& from, const PatchOutput& output);
+    void addOutput(Running& from, int pin, const PatchOutput& output);
     static std::vector<std::unique_ptr<Running>> inConnectionOrder(std::vector<std::unique_ptr<Running>> modules,
                                                                    const std::vector<Connection>& connections);
 

@@ -108,7 +108,7 @@ protected:
         if (x < 0) {
             platform::Size extent;
             ASSERT_TRUE(platform::textExtent(dc, text, &extent));
-            x = (own->width() - extent.cx) / 2;
+            x = (editor->window().width - extent.cx) / 2;  // centred in the drawing area
         }
         platform::textOut(dc, x, y, text);
         int differing = 0;

@@ -3,7 +3,8 @@
 # natively, the Win32 window of modhost.exe under Wine), a node dragged with the real mouse
 # (xdotool), the window's picture compared with modhost paint of the same gestures, Space
 # writing the envelope, Escape closing it and saving the pins, which must equal those of
-# modhost edit with the same gestures. Every wait is bounded.
+# modhost edit with the same gestures; a patch of two modules saved over itself keeps both.
+# Every wait is bounded.
 #   window_under_xvfb.sh OUT_DIR X11_SNAP RUNNER... -- MODHOST PLUGIN
 # RUNNER is empty natively and "env ... wine" for the Windows build, whose prefix is given
 # by WINEPREFIX in it; the test then runs alone (it restarts that prefix's wineserver on
@@ -103,7 +104,7 @@ timeout 120 "${runner[@]}" "$modhost" paint "$plugin" --size 400x200 "${gestures
   fail "modhost paint failed"
 same=""
 for _ in $(seq 1 40); do
-  if timeout 10 "$snap" "$ox" "$oy" 400 200 expected.png 2>snap.err; then same=1; break; fi
+  if timeout 10 "$snap" "$ox" "$oy" 401 201 expected.png 2>snap.err; then same=1; break; fi
   sleep 0.25
 done
 [ -n "$same" ] || fail "the window does not show what modhost paint draws: $(cat snap.err)"
@@ -128,4 +129,44 @@ tr -d '\r' <edit.out | grep -v '^#' >edit_pins.txt
 tr -d '\r' <window_patch.txt >window_pins.txt
 diff -u edit_pins.txt window_pins.txt >pins.diff || fail "the saved pins differ from modhost edit's: $(cat pins.diff)"
 grep -q '^nodes=(0.00000,-0.00000)(1.50000,5.00000)' window_pins.txt || fail "node 1 was not dragged: $(cat window_pins.txt)"
+# A patch of two modules, opened and saved over itself: the whole patch comes back, the
+# edited module's pins in it.
+bin=$(realpath --relative-to=. "$(dirname "$plugin")")
+ext=${plugin##*.}
+cat >two.json <<EOF
+{ "duration": 0.5,
+  "modules": [
+    { "name": "env", "library": "$bin/Velmora.$ext", "editor": true, "pins": { "Sustain Seg": 2, "Gate": "gate:0.1:1" } },
+    { "name": "filter", "library": "$bin/Module.$ext", "pins": { "Input": "saw:110" } } ],
+  "connections": [ { "from": "env.Envelope Out", "to": "filter.Center Freq" } ],
+  "outputs": [ { "from": "filter.Output", "wav": "two.wav" } ] }
+EOF
+"${runner[@]}" "$modhost" window "$plugin" --patch two.json --save-patch two.json >window.out 2>&1 &
+window=$!
+for _ in $(seq 1 360); do
+  grep -q "^window ready" window.out && break
+  kill -0 "$window" 2>/dev/null || fail "modhost window ended before its window was up"
+  sleep 0.25
+done
+grep -q "^window ready" window.out || fail "no window for the two-module patch within 90 s"
+id=""
+for _ in $(seq 1 120); do
+  id=$(timeout 5 xdotool search --onlyvisible --name "^modhost window: Velmora" 2>/dev/null | head -n1 || true)
+  [ -n "$id" ] && break
+  sleep 0.25
+done
+[ -n "$id" ] || fail "no window for the two-module patch"
+sleep 0.5
+timeout 10 xdotool key Escape
+for _ in $(seq 1 120); do kill -0 "$window" 2>/dev/null || break; sleep 0.25; done
+kill -0 "$window" 2>/dev/null && fail "the two-module window did not close on Escape"
+status=0
+wait "$window" || status=$?
+window=""
+[ "$status" -eq 0 ] || fail "modhost window of the two-module patch ended with $status"
+tr -d '\r' <two.json >two_saved.json
+for want in '"name": "filter"' '"Input": "saw:110"' '"to": "filter.Center Freq"' '"Sustain Seg": "2"' \
+  '"Bkgd RGB": "2565927"'; do
+  grep -qF "$want" two_saved.json || fail "the saved two-module patch lacks $want: $(cat two_saved.json)"
+done
 echo "dragged, painted, played and saved in a real window: $(grep '^nodes=' window_pins.txt)"

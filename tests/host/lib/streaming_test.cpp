@@ -175,6 +175,7 @@ TEST(Streaming, FilesGoInAndOutInPiecesOfAnySize)
         at += n;
     }
     ASSERT_TRUE(writer->close(&error)) << error;
+    ASSERT_TRUE(writer->publish(&error)) << error;
 
     int64_t length = -1;
     auto source = openFileSource(path, &length, &error);
