@@ -135,7 +135,7 @@ private:
 
 struct PatchRunner::Running {
     std::string name;
-    std::unique_ptr<PluginLibrary> library;
+    std::shared_ptr<PluginLibrary> library;  // shared by the modules of one library
     std::unique_ptr<AudioHost> host;
     std::unique_ptr<EditorInstance> editor;  // made after the host, gone before it
     std::vector<std::pair<int, PinValue>> editor_pins;  // the patch's values of non-audio pins
@@ -160,11 +160,11 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
     std::vector<NamedFile> inputs{{patch.file, "the patch"}};
     std::vector<std::unique_ptr<Running>> made;  // in the order of the file
     std::map<std::string, Running*> by_name;
+    Libraries libraries;
     for (const PatchModule& entry : patch.modules) {
         const std::string path = library_folder.empty() ? entry.library : pinnedLibrary(library_folder, entry);
-        made.push_back(makeModule(entry, path, patch.folder, longest_file, inputs));
+        made.push_back(makeModule(entry, path, patch.folder, longest_file, inputs, libraries));
         by_name.emplace(made.back()->name, made.back().get());
-        inputs.push_back({made.back()->library->path(), "the library of module \"" + entry.name + "\""});
     }
     auto find = [&](const PinRef& ref, const std::string& place) -> Running& {
         const auto found = by_name.find(ref.module);
@@ -216,13 +216,18 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
 
 std::unique_ptr<PatchRunner::Running> PatchRunner::makeModule(const PatchModule& entry, const std::string& library_path,
                                                               const std::string& folder, int64_t& longest_file,
-                                                              std::vector<NamedFile>& inputs)
+                                                              std::vector<NamedFile>& inputs, Libraries& libraries)
 {
     auto module = std::make_unique<Running>();
     module->name = entry.name;
     std::string error;
-    module->library = PluginLibrary::load(library_path, &error);
-    if (!module->library) throw PatchError(at(entry.place) + error);
+    std::shared_ptr<PluginLibrary>& library = libraries[library_path];
+    if (!library) {
+        library = PluginLibrary::load(library_path, &error);
+        if (!library) throw PatchError(at(entry.place) + error);
+        inputs.push_back({library->path(), "the library of module \"" + entry.name + "\""});
+    }
+    module->library = library;
     module->host = createAudioHost(*module->library, &error);
     if (!module->host) throw PatchError(at(entry.place) + error);
     AudioHost& host = *module->host;

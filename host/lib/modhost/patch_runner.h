@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,9 +63,11 @@ private:
     class Sink;
 
     // The steps of building a patch; each throws PatchError at the place that does not fit.
+    // Libraries by the path a patch names them with: loaded once, however many modules use one.
+    using Libraries = std::map<std::string, std::shared_ptr<PluginLibrary>>;
     std::unique_ptr<Running> makeModule(const PatchModule& entry, const std::string& library_path,
                                         const std::string& folder, int64_t& longest_file,
-                                        std::vector<NamedFile>& inputs);
+                                        std::vector<NamedFile>& inputs, Libraries& libraries);
     void connect(Running& from, const std::string& out_pin, Running& to, const std::string& in_pin,
                  const std::string& place);
     int outputPin(Running& from, const PatchOutput& output);
