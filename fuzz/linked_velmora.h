@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "editor/gui_module.h"
-#include "engine/envelope_module.h"
+#include "envelope_module.h"
 #include "modhost/library.h"
 #include "plugin_exports.h"
 
