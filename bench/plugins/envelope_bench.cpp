@@ -1,5 +1,6 @@
-// Time per sample of the envelope routines, the host's cost per block, and the floor:
-// the serial add that any envelope generator must do per sample.
+// Time per sample of the envelope routines, each beside the same workload through the
+// rule of one sample alone (what the fast layer buys), the host's cost per block, and
+// the floor: the serial add that any envelope generator must do per sample.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "envelope_generator.h"
 #include "modhost/library.h"
 #include "modhost/module_instance.h"
 #include "pins.h"
@@ -54,7 +56,7 @@ struct Routine {
         *static_cast<float**>(variables[kPinGate]) = gate();
         *static_cast<float**>(variables[kPinEnvelopeOut]) = host.buffers[kPinEnvelopeOut].data();
         record->dispatcher(record, AudioOpen, 0, 0, nullptr, 0.0f);
-        *static_cast<int16_t*>(variables[kPinSustainSeg]) = 8;
+        *static_cast<int16_t*>(variables[kPinSustainSeg]) = kNoSustain;
         *static_cast<int16_t*>(variables[kPinEndSeg]) = 7;
         *static_cast<const char**>(variables[kPinEnvParams]) = kLongEnvelope;
         status(kPinEnvParams, PinChangedOnce);
@@ -92,6 +94,41 @@ void BM_EnvelopeRunning(benchmark::State& state)
 }
 BENCHMARK(BM_EnvelopeRunning);
 
+// The generator linked in and driven one step a sample, with no fast layer and no host:
+// the same envelope, settings, blocks and gate as the routine above.
+struct RuleOnly {
+    velmora::EnvelopeGenerator envelope{};
+    std::vector<float> gate = std::vector<float>(kBlock, 0.0f);
+    std::vector<float> out = std::vector<float>(kBlock, 0.0f);
+
+    RuleOnly()
+    {
+        velmora::readParamsText(kLongEnvelope, envelope.tables);
+        envelope.sustain_stage = velmora::kNoSustain;
+        envelope.end_stage = 7;
+    }
+    void block()
+    {
+        for (int32_t k = 0; k < kBlock; ++k) out[static_cast<size_t>(k)] = envelope.step(gate[static_cast<size_t>(k)], kBlock).out;
+        benchmark::DoNotOptimize(out.data());
+    }
+};
+
+void BM_EnvelopeRunningRuleOnly(benchmark::State& state)
+{
+    RuleOnly r;
+    std::fill(r.gate.begin(), r.gate.end(), 1.0f);
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        const bool retrigger = ++blocks % 2000 == 0;
+        r.gate[0] = retrigger ? 0.0f : 1.0f;
+        r.block();
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_sample"] = timePerSample(kBlock);
+}
+BENCHMARK(BM_EnvelopeRunningRuleOnly);
+
 void BM_EnvelopeIdle(benchmark::State& state)
 {
     Routine r;
@@ -104,6 +141,18 @@ void BM_EnvelopeIdle(benchmark::State& state)
     state.counters["per_sample"] = timePerSample(kBlock);
 }
 BENCHMARK(BM_EnvelopeIdle);
+
+void BM_EnvelopeIdleRuleOnly(benchmark::State& state)
+{
+    RuleOnly r;
+    r.block();
+    for (auto _ : state) {
+        r.block();
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_sample"] = timePerSample(kBlock);
+}
+BENCHMARK(BM_EnvelopeIdleRuleOnly);
 
 // One block through the substitute host: source fill, stretches, events, output
 // collection. The gate is a note every second (half a second high), so the module runs,

@@ -1,11 +1,11 @@
-// The audio side of the envelope plug-in: seventeen pins, the parameter text reader
-// and the per-sample eight-stage generator.
+// The audio side of the envelope plug-in: its seventeen pins, the parameter text read
+// into the generator's tables, and the host requests the generator's answers call for.
 #pragma once
 
-#include "se_module_base.h"
+#include "envelope_generator.h"
 #include "params_text.h"
 #include "pins.h"
-#include "stage_index.h"
+#include "se_module_base.h"
 
 namespace velmora {
 
@@ -27,36 +27,16 @@ public:
     void process_idle(int32_t start, int32_t count);
 
 private:
-    // The rule for one sample: gate sample g at offset k of the call; answers the
-    // output sample.
-    float step(float g, int32_t k);
+    // The variable the host writes for pin `pin`.
+    void* pinVariable(EnvelopePin pin);
     void selectRoutine();
     void switchTo(ProcessFn routine) { setProcessFunction(routine); }
-    void switchToIdle();
     // The sample clock at offset k of the call; the 32-bit time wraps.
     int32_t clockAt(int32_t k) const;
 
-    // The fast layer (fast_runs.cpp): the same samples as `step`, faster, for runs of
-    // samples whose outcome is known ahead. Each answers how many samples from k it
-    // produced, 0 when it cannot take the sample at k.
-    int32_t fastRun(const float* gate, float* out, int32_t k, int32_t count);
-    template <bool Inverted, bool High>
-    int32_t steadyRun(const float* gate, float* out, int32_t k, int32_t count);
-    int32_t idleRun(const float* gate, float* out, int32_t k, int32_t count);
-
-    StageTables m_tables;         // stage_level, stage_rate, hold_count
-    int32_t hold_counter = 0;     // samples left in the current flat stage
-    float* gate_in = nullptr;     // pin 0 buffer
-    float* env_out = nullptr;     // pin 5 buffer
-    float prev_gate = 0.0f;
-    float level = 0.0f;           // before inversion
-    int32_t stage = 0;            // 0..7, or end stage + 1 once past it
-    int32_t idle_countdown = 0;   // samples before the idle routine takes over
-    bool running = false;
-    int16_t sustain_stage = 2;    // pin 1: 0..6, or 8 for none
-    int16_t end_stage = 3;        // pin 2: 0..7
-    int16_t invert = 0;           // pin 3
-    int16_t amp_mod = 0;          // pin 4: 0 Amp, 1 Mod
+    EnvelopeGenerator m_envelope;  // pins 1..4 are its stage settings
+    float* gate_in = nullptr;      // pin 0 buffer
+    float* env_out = nullptr;      // pin 5 buffer
     const char* env_params = nullptr;  // pin 6, owned by the host
     const char* file_name = nullptr;   // pin 12, editor only
     bool load = false, save = false;   // pins 10, 11, editor only
@@ -64,12 +44,5 @@ private:
     int32_t bkgd_rgb = 0, text_rgb = 0, line_rgb = 0, node_rgb = 0;  // pins 13..16
     float horiz_zoom = 0.0f, horiz_scroll = 0.0f;                    // pins 8, 9
 };
-
-// Counters run down for as long as the envelope runs or idles; they stop at their
-// floor rather than wrap, since only their sign is ever looked at.
-inline int32_t countDown(int32_t counter, int32_t n = 1)
-{
-    return counter < INT32_MIN + n ? INT32_MIN : counter - n;
-}
 
 }  // namespace velmora

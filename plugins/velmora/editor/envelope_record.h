@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "params_text.h"
+#include "stage_index.h"
 
 namespace velmora {
 
@@ -15,7 +16,7 @@ struct EnvelopeRecord {
     std::array<float, kStages> stage_level;  // 0.0 to 1.0, from the parameter writer
     std::array<float, kStages> stage_rate;   // per-sample increment, likewise
     std::array<EnvelopeNode, kNodes> node;
-    int16_t sustain_stage;  // 0 to 6, 8 none
+    int16_t sustain_stage;  // 0 to 6, kNoSustain for none
     int16_t end_stage;      // 0 to 7
     std::array<int16_t, 2> reserved;  // carried unchanged through files
     int16_t invert;
@@ -39,10 +40,11 @@ static_assert(offsetof(EnvelopeRecord, reserved) == 140);
 static_assert(offsetof(EnvelopeRecord, invert) == 144);
 static_assert(offsetof(EnvelopeRecord, amp_mod) == 146);
 
-constexpr int16_t kNoSustain = 8;
 constexpr int kLastNode = kNodes - 1;
 
-// The node that ends the envelope, kept inside the table whatever the stage pin held.
+// The node that ends the envelope (stage end_stage ends at node end_stage + 1), kept
+// inside the table whatever the stage pin held. Painting, node drags, the stage-count
+// drag, the fit and the readout all take the end node from here.
 inline int endNodeIndex(int16_t end_stage) { return std::clamp(end_stage + 1, 0, kLastNode); }
 
 inline EnvelopeRecord EnvelopeRecord::initial()

@@ -124,7 +124,9 @@ void GuiModule::takeScroll(float scroll)
 
 void GuiModule::pinChanged(const se::GuiPinHandle& pin)
 {
-    switch (pin.index()) {
+    // Every pin named, no default: the compiler names a pin left out. A number outside
+    // the table matches none.
+    switch (static_cast<EnvelopePin>(pin.index())) {
     case kPinSustainSeg:
         envelope.sustain_stage = static_cast<int16_t>(pin.intValue());
         requestRedraw();
@@ -174,7 +176,11 @@ void GuiModule::pinChanged(const se::GuiPinHandle& pin)
         node_rgb = pin.intValue();
         requestRedraw();
         break;
-    default: break;
+    // The audio side's own: the editor writes "EnvParams" and reads none of these.
+    case kPinGate:
+    case kPinEnvelopeOut:
+    case kPinEnvParams:
+    case kPinCount: break;
     }
 }
 

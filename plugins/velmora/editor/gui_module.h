@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/bounded_text.h"
 #include "platform/drawing.h"
@@ -16,6 +17,8 @@ namespace velmora {
 
 inline constexpr char kEndSegList[] = "1=0,2=1,3=2,4=3,5=4,6=5,7=6,8=7";
 inline constexpr char kSustainSegList[] = "1=0,2=1,3=2,4=3,5=4,6=5,7=6,None=8";
+// "None" is the value that means no sustain stage.
+static_assert(std::string_view(kSustainSegList).ends_with("None=8") && kNoSustain == 8);
 inline constexpr char kDefaultFileName[] = "Envelope001.tr8";
 inline constexpr char kFileExtension[] = "tr8";
 inline constexpr size_t kFileTitleChars = 260;

@@ -93,7 +93,7 @@ void GuiModule::nodeDrag(const WindowInfo& window, int32_t flags, se::Point poin
     const float right_edge = (static_cast<float>(cached_width) * x_units_per_pixel + horiz_scroll) * inverse_zoom;
     if (t >= right_edge) t = right_edge;
     if (k > 0 && t <= nodes[k - 1].x + kSmallestTime) t = nodes[k - 1].x + kSmallestTime;
-    const bool end_node = static_cast<int>(k) == envelope.end_stage + 1;
+    const bool end_node = static_cast<int>(k) == endNodeIndex(envelope.end_stage);
     if (!end_node && k + 1 < nodes.size() && t >= nodes[k + 1].x) t = nodes[k + 1].x;
 
     // Extreme zooms or loaded nodes must not leave a node that is not a number.
@@ -120,7 +120,7 @@ void GuiModule::labelDrag(se::Point point)
         const int16_t before = pinInt16(kPinEndSeg);
         if (envelope.end_stage > before) {
             auto& nodes = envelope.node;
-            for (int c = 1; c <= std::min(envelope.end_stage + 1, kLastNode); ++c) {
+            for (int c = 1; c <= endNodeIndex(envelope.end_stage); ++c) {
                 const size_t i = static_cast<size_t>(c);
                 if (nodes[i - 1].x >= nodes[i].x) nodes[i].x = nodes[i - 1].x + kRespacing;
             }

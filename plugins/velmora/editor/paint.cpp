@@ -123,8 +123,9 @@ void GuiModule::paintView(DeviceContext dc, const WindowInfo& window) const
     const int sustain = std::max<int>(envelope.sustain_stage, -1);
     const ViewMapping view(W, H, horiz_zoom, horiz_scroll, sustain);
     const int32_t gap = view.sustainGapPx();
-    // The line and the markers reach the end node, and never past node 8.
-    const int last_node = std::min(envelope.end_stage + 1, kLastNode);
+    // The line and the markers reach the end node. An end stage below -1 (only a host's
+    // pin can hold one) has no end node, not even node 0: nothing is marked.
+    const int last_node = envelope.end_stage < -1 ? -1 : endNodeIndex(envelope.end_stage);
     const auto& node = envelope.node;
     auto at = [&](int i) -> const EnvelopeNode& { return node[static_cast<size_t>(i)]; };
 

@@ -473,3 +473,22 @@ TEST_F(EditorPaint, ValuesBeyondThirtyTwoBitsAreBroughtIntoRange)
 }
 
 }  // namespace
+
+namespace {
+
+// Node 0's marker (zigzag, zoom 0.5: its square's right edge is column 2, rows 76 to 81)
+// shows while node 0 is the end node, and not for an end stage below -1, which leaves no
+// end node at all; the tick at row 80 shows through where there is no marker.
+TEST_F(EditorPaint, AnEndStageBelowMinusOneMarksNoNode)
+{
+    const struct {
+        const char* end;
+        const char* column;
+    } cases[] = {{"-1", "NNNNNN"}, {"-2", "....T."}, {"-9", "....T."}, {"-32768", "....T."}};
+    for (const auto& c : cases) {
+        startView({std::string("set End Seg=") + c.end});
+        EXPECT_EQ(columnOf(*painted(), 2, 76, 82), c.column) << "End Seg " << c.end;
+    }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // The envelope library's exports and records, as a host sees them.
 #include <cstring>
+#include <vector>
 
 #include "support/scripted_host.h"
 #include "engine_fixture.h"
@@ -133,4 +134,36 @@ TEST(EnvelopeSlots, AHostWithFewerPinSlotsIsAbsorbed)
         EXPECT_EQ(host.count(AudioHostSetPinStatus), 0u) << slots << " slots: no output pin to report";
         EXPECT_EQ(record->dispatcher(record, AudioClose, 0, 0, nullptr, 0.0f), 1);
     }
+}
+
+// The host writes each pin's value into the variable the pin declares: each has its
+// own, wide enough for the pin's type and overlapping no other.
+TEST_F(VelmoraHost, EachPinDeclaresAVariableOfItsOwn)
+{
+    MakeModuleFn make = library->makeModule();
+    auto* record = static_cast<ModuleRecord*>(make(0, 1, silentHost, nullptr));
+    ASSERT_NE(record, nullptr);
+    struct Span {
+        uintptr_t begin, end;
+        int32_t pin;
+    };
+    std::vector<Span> spans;
+    for (int32_t n = 0; n < 17; ++n) {
+        PinProperties p;
+        std::memset(&p, 0, sizeof p);
+        ASSERT_EQ(record->dispatcher(record, AudioPinProperties, n, 0, &p, 0.0f), 1) << n;
+        ASSERT_NE(p.variable, nullptr) << p.name;
+        const size_t bytes = p.data_type == PinAudio || p.data_type == PinText ? sizeof(void*)
+                             : p.data_type == PinEnum                         ? sizeof(int16_t)
+                             : p.data_type == PinBool                         ? sizeof(bool)
+                                                                              : sizeof(int32_t);
+        const auto at = reinterpret_cast<uintptr_t>(p.variable);
+        EXPECT_EQ(at % bytes, 0u) << p.name;
+        spans.push_back({at, at + bytes, n});
+    }
+    for (size_t i = 0; i < spans.size(); ++i)
+        for (size_t j = i + 1; j < spans.size(); ++j)
+            EXPECT_TRUE(spans[i].end <= spans[j].begin || spans[j].end <= spans[i].begin)
+                << "pins " << spans[i].pin << " and " << spans[j].pin << " share bytes";
+    record->dispatcher(record, AudioClose, 0, 0, nullptr, 0.0f);
 }
