@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "modhost/audio_host.h"
+#include "modhost/audio_instance.h"
 #include "modhost/audio_io.h"
 #include "modhost/file_source.h"
 #include "modhost/progress.h"
