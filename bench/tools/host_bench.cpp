@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "modhost/audio_host.h"
+#include "modhost/audio_instance.h"
 #include "modhost/audio_io.h"
 #include "modhost/legacy_instance.h"
 #include "modhost/patch_runner.h"

@@ -19,7 +19,7 @@
 #endif
 
 #include "cookbook.h"
-#include "modhost/audio_host.h"
+#include "modhost/audio_instance.h"
 #include "modhost/legacy_instance.h"
 #include "support/plugin_path.h"
 

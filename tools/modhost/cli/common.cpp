@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "modhost/audio_instance.h"
 #include "modhost/files.h"
 
 namespace modhost::cli {

@@ -21,7 +21,8 @@ public:
     }
 
     EditorInstance& editor() { return m_editor; }
-    // "modhost window: Velmora | 8 stages, sustain none | zoom 1.00, scroll 0 | ..."
+    // "modhost window: NAME", then what the host knows to show of the plug-in's pins
+    // (plugin_knowledge.h), then where the last play went.
     std::string title() const;
     void play() { m_lastPlay = m_onPlay ? m_onPlay() : std::string(); }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands.h"
-#include "modhost/audio_host.h"
+#include "modhost/audio_instance.h"
 #include "modhost/module_instance.h"
 
 namespace modhost::cli {

@@ -14,18 +14,18 @@ struct Setting {
     std::string value;
 };
 
-Setting splitSetting(const AudioHost& host, const std::string& text)
+// A setting's pin by its name; throws CommandError, naming the pins there are, for a
+// name the module has no pin of.
+Setting findSetting(const AudioHost& host, const std::string& text)
 {
-    const size_t eq = text.find('=');
-    if (eq == std::string::npos || eq == 0) throw CommandError("bad pin setting \"" + text + "\" (want NAME=VALUE)");
-    const std::string name = text.substr(0, eq);
-    const int pin = host.findPin(name);
+    PinSetting setting = splitSetting(text);
+    const int pin = host.findPin(setting.pin);
     if (pin < 0) {
         std::string known;
         for (const PinInfo& p : host.pins()) known += (known.empty() ? "\"" : ", \"") + p.name + "\"";
-        throw CommandError("unknown pin \"" + name + "\"; the pins are " + known);
+        throw CommandError("unknown pin \"" + setting.pin + "\"; the pins are " + known);
     }
-    return {pin, text.substr(eq + 1)};
+    return {pin, std::move(setting.value)};
 }
 
 PinValue valueFor(const AudioHost& host, const Setting& setting)
@@ -38,6 +38,13 @@ PinValue valueFor(const AudioHost& host, const Setting& setting)
 
 }  // namespace
 
+PinSetting splitSetting(const std::string& text)
+{
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) throw CommandError("bad pin setting \"" + text + "\" (want NAME=VALUE)");
+    return {text.substr(0, eq), text.substr(eq + 1), {}};
+}
+
 std::unique_ptr<Source> sourceFromText(const std::string& description, double sample_rate)
 {
     std::string error;
@@ -49,7 +56,7 @@ std::unique_ptr<Source> sourceFromText(const std::string& description, double sa
 void applyPinOptions(AudioHost& host, const std::vector<std::string>& settings, const std::vector<std::string>& changes)
 {
     for (const std::string& text : settings) {
-        const Setting setting = splitSetting(host, text);
+        const Setting setting = findSetting(host, text);
         const PinInfo& pin = host.pins()[static_cast<size_t>(setting.pin)];
         if (pin.data_type == PinAudio) {
             if (pin.direction != PinInput) throw CommandError("pin \"" + pin.name + "\" is an output");
@@ -61,7 +68,7 @@ void applyPinOptions(AudioHost& host, const std::vector<std::string>& settings, 
     for (const std::string& text : changes) {
         std::string after;
         const double seconds = changeTime(text, after);
-        const Setting setting = splitSetting(host, after);
+        const Setting setting = findSetting(host, after);
         if (host.pins()[static_cast<size_t>(setting.pin)].data_type == PinAudio)
             throw CommandError("pin changes at a time are for non-audio pins; use a source for \"" + text + "\"");
         host.schedulePinValue(std::llround(seconds * host.sampleRate()), setting.pin, valueFor(host, setting));

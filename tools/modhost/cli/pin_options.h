@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modhost/audio_host.h"
+#include "modhost/patch.h"
 
 namespace modhost::cli {
 
@@ -12,6 +13,10 @@ namespace modhost::cli {
 // for an unknown pin or a value the pin cannot take.
 void applyPinOptions(AudioHost& host, const std::vector<std::string>& settings,
                      const std::vector<std::string>& changes);
+
+// "NAME=VALUE" as the pin's name and the value's text; throws CommandError when there
+// is no "=" or no name before it.
+PinSetting splitSetting(const std::string& text);
 
 // A source for an audio input: as parseSource, plus "file:PATH".
 std::unique_ptr<Source> sourceFromText(const std::string& description, double sample_rate);

@@ -34,13 +34,6 @@ struct RenderOptions {
 
 bool isPatchFile(const std::string& path) { return pathOfUtf8(path).extension() == ".json"; }
 
-PinSetting splitSetting(const std::string& text)
-{
-    const size_t eq = text.find('=');
-    if (eq == std::string::npos || eq == 0) throw CommandError("bad pin setting \"" + text + "\" (want NAME=VALUE)");
-    return {text.substr(0, eq), text.substr(eq + 1), {}};
-}
-
 // The command line as a patch of one module, written where the options say.
 Patch patchOfOptions(const RenderOptions& options)
 {

@@ -1,7 +1,6 @@
 // modhost window: the plug-in's editor in a real window beside its audio module, on one
 // pin store, as a host shows it; Space renders the envelope and plays it (or writes it);
 // on close the pins can be saved as a patch.
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "editor_window.h"
 #include "modhost/audio_io.h"
 #include "modhost/files.h"
+#include "modhost/plugin_knowledge.h"
 
 namespace modhost::cli {
 namespace {
@@ -25,31 +25,14 @@ struct WindowOptions {
     std::string wav;
 };
 
-std::string valueText(const EditorInstance& editor, const char* name)
-{
-    const int pin = editor.findPin(name);
-    if (pin < 0) return "-";
-    const PinInfo& info = editor.pins()[static_cast<size_t>(pin)];
-    const PinValue& value = editor.pinValue(pin);
-    char text[64];
-    if (info.data_type == PinFloat)
-        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value.real));
-    else
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(static_cast<int16_t>(value.integer)));
-    return text;
-}
-
 }  // namespace
 
 std::string EditorView::title() const
 {
-    // The stage pins are shown as the user counts them: stage n + 1, sustain 8 as none.
-    const std::string end = valueText(m_editor, "End Seg"), sustain = valueText(m_editor, "Sustain Seg");
-    auto oneBased = [](const std::string& v) { return v == "-" ? v : std::to_string(std::stoi(v) + 1); };
+    // What the title shows of the pins is the plug-in's own, for one the host knows.
     std::string title = "modhost window: " + m_name;
-    if (end != "-") title += " | stages " + oneBased(end);
-    if (sustain != "-") title += " | sustain " + (sustain == "8" ? std::string("none") : oneBased(sustain));
-    title += " | zoom " + valueText(m_editor, "Horiz Zoom") + ", scroll " + valueText(m_editor, "Horiz Scroll Offset");
+    if (const PluginKnowledge* knowledge = knowledgeOf(m_editor.library()); knowledge && knowledge->title)
+        title += knowledge->title(m_editor);
     if (!m_lastPlay.empty()) title += " | " + m_lastPlay;
     return title;
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pin_rows.h"
-
 namespace modhost {
 namespace {
 
@@ -21,7 +19,7 @@ void DrivenModule::readPinList(int32_t pin_properties_opcode, bool editor_pins_h
         PinProperties properties;
         std::memset(&properties, 0, sizeof properties);
         if (!dispatch(pin_properties_opcode, n, 0, &properties)) break;
-        const bool slot = editor_pins_have_slots || !se::isEditorOnlyPin(properties.flags);
+        const bool slot = editor_pins_have_slots || !isEditorOnlyPin(properties.flags);
         PinInfo pin;
         pin.declared = n;
         pin.slot = slot ? m_slotCount++ : -1;
@@ -34,7 +32,7 @@ void DrivenModule::readPinList(int32_t pin_properties_opcode, bool editor_pins_h
         pin.list = textOf(properties.list);
         pin.variable = properties.variable;
         // A pin without a declared default keeps what the module's constructor put in its
-        // variable ("Sustain Seg" 2, "End Seg" 3), as a host that reads it first would.
+        // variable, as a host that reads it first would.
         m_values.push_back(pin.has_default || pin.data_type == PinAudio ? defaultPinValue(pin) : readPinVariable(pin));
         m_variableText.emplace_back();
         m_sources.emplace_back();

@@ -63,7 +63,7 @@ std::unique_ptr<EditorInstance> EditorInstance::create(const PluginLibrary& libr
         if (error) *error = library.path() + " has no editor interface";
         return nullptr;
     }
-    std::unique_ptr<EditorInstance> instance(new EditorInstance(audio));
+    std::unique_ptr<EditorInstance> instance(new EditorInstance(library, audio));
     const bool made = instance->adopt(
         instance->m_record,
         [&](HostCallback callback, void* handle) { return library.makeModule()(0, MakeEditor, callback, handle); },

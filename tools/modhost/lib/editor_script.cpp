@@ -1,13 +1,11 @@
 #include "modhost/editor_script.h"
 
-#include <climits>
-
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <sstream>
 #include <vector>
 
-#include "velmora_gestures.h"
+#include "modhost/plugin_knowledge.h"
 
 namespace modhost {
 namespace {
@@ -23,16 +21,48 @@ std::vector<std::string> words(std::string_view line)
     return out;
 }
 
-bool toInt(const std::string& text, int32_t& value)
+const ScriptVerb* pluginVerb(const PluginKnowledge* knowledge, const std::string& verb)
+{
+    if (!knowledge) return nullptr;
+    for (const ScriptVerb& v : knowledge->verbs)
+        if (v.verb == verb) return &v;
+    return nullptr;
+}
+
+// The gestures that press, for the message that refuses a held one: "press, click or drag node".
+std::string pressingGestures(const PluginKnowledge* knowledge)
+{
+    std::vector<std::string_view> names = {"press", "click"};
+    if (knowledge)
+        for (const ScriptVerb& v : knowledge->verbs) names.push_back(v.name);
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+std::string knownGestures(const PluginKnowledge* knowledge)
+{
+    std::string text = "press, move, release, click, ";
+    if (knowledge)
+        for (const ScriptVerb& v : knowledge->verbs) text += std::string(v.name) + ", ";
+    return text + "set";
+}
+
+}  // namespace
+
+bool parseScriptNumber(const std::string& text, int32_t& value)
 {
     const char* end = text.data() + text.size();
     auto r = std::from_chars(text.data(), end, value);
     return r.ec == std::errc() && r.ptr == end;
 }
 
-bool parseFlags(const std::string& text, int32_t& flags)
+bool parseScriptFlags(const std::string& text, int32_t& flags)
 {
-    if (toInt(text, flags)) return true;
+    if (parseScriptNumber(text, flags)) return true;
     flags = 0;
     size_t start = 0;
     while (start <= text.size()) {
@@ -48,8 +78,6 @@ bool parseFlags(const std::string& text, int32_t& flags)
     return true;
 }
 
-}  // namespace
-
 bool runGesture(EditorInstance& editor, std::string_view line, std::string* error, bool hold)
 {
     auto fail = [&](const std::string& why) {
@@ -58,8 +86,13 @@ bool runGesture(EditorInstance& editor, std::string_view line, std::string* erro
     };
     const std::vector<std::string> w = words(line);
     const std::string verb = w.empty() ? std::string() : w[0];
-    if (hold && verb != "press" && verb != "click" && verb != "drag")
-        return fail("a held gesture must press: press, click or drag node");
+    const bool presses = verb == "press" || verb == "click";
+    const bool core = presses || verb == "move" || verb == "release" || verb == "set";
+    // The plug-in's own gestures are looked up only for a verb the host does not know.
+    const PluginKnowledge* knowledge = core || w.empty() ? nullptr : knowledgeOf(editor.library());
+    const ScriptVerb* own = pluginVerb(knowledge, verb);
+    if (hold && !presses && !own)
+        return fail("a held gesture must press: " + pressingGestures(knowledgeOf(editor.library())));
     if (w.empty()) return true;
     if (verb == "set") {
         const std::string setting(line.substr(line.find("set") + 3));
@@ -74,26 +107,14 @@ bool runGesture(EditorInstance& editor, std::string_view line, std::string* erro
         editor.setPinValue(pin, *value);
         return true;
     }
-    if (verb == "drag") {
-        int32_t node = 0, dx = 0, dy = 0, flags = MouseLeftButton;
-        if (w.size() < 6 || w[1] != "node" || w[3] != "by" || !toInt(w[2], node) || !toInt(w[4], dx) ||
-            !toInt(w[5], dy) || (w.size() > 6 && !parseFlags(w[6], flags)) || w.size() > 7)
-            return fail("want drag node N by DX,DY [FLAGS]");
-        int32_t x = 0, y = 0;
+    if (own) {
         std::string why;
-        if (!velmora::nodePressPoint(editor, node, x, y, &why)) return fail(why);
-        const int64_t to_x = int64_t{x} + dx, to_y = int64_t{y} + dy;
-        if (to_x < INT32_MIN || to_x > INT32_MAX || to_y < INT32_MIN || to_y > INT32_MAX)
-            return fail("the drag ends outside the 32-bit pixel range");
-        editor.mouseDown(x, y, flags);
-        editor.mouseMove(static_cast<int32_t>(to_x), static_cast<int32_t>(to_y), flags);
-        if (!hold) editor.mouseUp(static_cast<int32_t>(to_x), static_cast<int32_t>(to_y), flags);
-        return true;
+        return own->run(editor, w, hold, &why) || fail(why);
     }
-    if (verb != "press" && verb != "move" && verb != "release" && verb != "click")
-        return fail("unknown gesture (press, move, release, click, drag node, set)");
+    if (!core) return fail("unknown gesture (" + knownGestures(knowledge) + ")");
     int32_t x = 0, y = 0, flags = 0;
-    if (w.size() < 3 || w.size() > 4 || !toInt(w[1], x) || !toInt(w[2], y) || (w.size() == 4 && !parseFlags(w[3], flags)))
+    if (w.size() < 3 || w.size() > 4 || !parseScriptNumber(w[1], x) || !parseScriptNumber(w[2], y) ||
+        (w.size() == 4 && !parseScriptFlags(w[3], flags)))
         return fail("want " + verb + " X,Y [FLAGS]");
     if (verb == "press") editor.mouseDown(x, y, flags);
     else if (verb == "move") editor.mouseMove(x, y, flags);

@@ -7,6 +7,7 @@
 #include <queue>
 #include <set>
 
+#include "modhost/audio_instance.h"
 #include "modhost/audio_io.h"
 #include "modhost/editor_instance.h"
 #include "modhost/file_source.h"

@@ -1,19 +1,23 @@
 #include "velmora_gestures.h"
 
+#include <climits>
 #include <cmath>
 
 #include "envelope_record.h"
+#include "modhost/editor_script.h"
 #include "node_text.h"
+#include "pins.h"
 #include "view_mapping.h"
 
 namespace modhost::velmora {
 namespace {
 
-// The value the host keeps for a pin, by name; a default when the pin is missing.
-const PinValue* pinNamed(const EditorInstance& editor, const char* name)
+// The value the host keeps for one of the envelope's pins, by its name; null when the
+// library has no such pin.
+const PinValue* pinValueOf(const EditorInstance& editor, ::velmora::EnvelopePin pin)
 {
-    const int pin = editor.findPin(name);
-    return pin < 0 ? nullptr : &editor.pinValue(pin);
+    const int declared = editor.findPin(::velmora::kPinRows[pin].name);
+    return declared < 0 ? nullptr : &editor.pinValue(declared);
 }
 
 }  // namespace
@@ -25,10 +29,10 @@ bool nodePressPoint(const EditorInstance& editor, int node, int32_t& x, int32_t&
         if (why) *why = "nodes 1 to 8 can be taken";
         return false;
     }
-    const PinValue* nodes_pin = pinNamed(editor, "nodes");
-    const PinValue* zoom_pin = pinNamed(editor, "Horiz Zoom");
-    const PinValue* scroll_pin = pinNamed(editor, "Horiz Scroll Offset");
-    const PinValue* sustain_pin = pinNamed(editor, "Sustain Seg");
+    const PinValue* nodes_pin = pinValueOf(editor, ::velmora::kPinNodes);
+    const PinValue* zoom_pin = pinValueOf(editor, ::velmora::kPinHorizZoom);
+    const PinValue* scroll_pin = pinValueOf(editor, ::velmora::kPinHorizScroll);
+    const PinValue* sustain_pin = pinValueOf(editor, ::velmora::kPinSustainSeg);
     if (!nodes_pin || !zoom_pin || !scroll_pin || !sustain_pin) {
         if (why) *why = "the plug-in has no envelope editor pins";
         return false;
@@ -65,6 +69,27 @@ bool nodePressPoint(const EditorInstance& editor, int node, int32_t& x, int32_t&
     }
     if (!found && why) *why = "node " + std::to_string(node) + " lies under an earlier node and cannot be taken";
     return found;
+}
+
+bool dragNode(EditorInstance& editor, const std::vector<std::string>& w, bool hold, std::string* why)
+{
+    int32_t node = 0, dx = 0, dy = 0, flags = MouseLeftButton;
+    if (w.size() < 6 || w[1] != "node" || w[3] != "by" || !parseScriptNumber(w[2], node) || !parseScriptNumber(w[4], dx) ||
+        !parseScriptNumber(w[5], dy) || (w.size() > 6 && !parseScriptFlags(w[6], flags)) || w.size() > 7) {
+        if (why) *why = "want drag node N by DX,DY [FLAGS]";
+        return false;
+    }
+    int32_t x = 0, y = 0;
+    if (!nodePressPoint(editor, node, x, y, why)) return false;
+    const int64_t to_x = int64_t{x} + dx, to_y = int64_t{y} + dy;
+    if (to_x < INT32_MIN || to_x > INT32_MAX || to_y < INT32_MIN || to_y > INT32_MAX) {
+        if (why) *why = "the drag ends outside the 32-bit pixel range";
+        return false;
+    }
+    editor.mouseDown(x, y, flags);
+    editor.mouseMove(static_cast<int32_t>(to_x), static_cast<int32_t>(to_y), flags);
+    if (!hold) editor.mouseUp(static_cast<int32_t>(to_x), static_cast<int32_t>(to_y), flags);
+    return true;
 }
 
 }  // namespace modhost::velmora

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "modhost/plugin_knowledge.h"
 #include "validate/checks.h"
 #include "validate/editor_workload.h"
 #include "validate/workload.h"
@@ -55,20 +56,6 @@ void editorLifecycle(CheckContext& context)
     context.note(std::to_string(rounds) + " editors");
 }
 
-// Finite node texts from the host, and the engine then fed what the editor made of them.
-std::string finiteNodeText(Random& random)
-{
-    std::string text;
-    double x = 0.0;
-    for (int k = 0; k < 9; ++k) {
-        char group[64];
-        std::snprintf(group, sizeof group, "(%.5f,%.5f)", x, random.unit() * 20.0 - 5.0);
-        text += group;
-        x += random.unit() * (random.chance(8) ? 1000.0 : 2.0);
-    }
-    return text;
-}
-
 void editorGestures(CheckContext& context)
 {
     Random& random = context.random();
@@ -87,14 +74,17 @@ void editorGestures(CheckContext& context)
             if (random.chance(16)) pair.audio->run(1 + random.below(512));  // the engine takes the edits as it runs
             checkPins(context, editor, host_texts, "session " + std::to_string(s + 1) + ", step " + std::to_string(k + 1));
         }
-        // The host puts a finite shape on the node pin: the engine must then play what
-        // the editor made of it as finite samples.
-        const int nodes = editor.findPin("nodes");
-        if (nodes >= 0 && editor.pins()[static_cast<size_t>(nodes)].data_type == PinText) {
-            PinValue value = editor.pinValue(nodes);
-            value.text = finiteNodeText(random);
-            editor.setPinValue(nodes, value);
-        }
+        // The host puts texts the plug-in reads as finite numbers on its pins (for a
+        // plug-in it knows): the module must then play what the editor made of them as
+        // finite samples.
+        if (const PluginKnowledge* knowledge = knowledgeOf(context.library()))
+            for (const FinitePinText& finite : knowledge->finite_texts) {
+                const int pin = editor.findPin(finite.pin);
+                if (pin < 0 || editor.pins()[static_cast<size_t>(pin)].data_type != PinText) continue;
+                PinValue value = editor.pinValue(pin);
+                value.text = finite.make(random);
+                editor.setPinValue(pin, value);
+            }
         pair.audio->clearOutputs();
         const std::vector<int> inputs = audioInputs(*pair.audio);
         if (!inputs.empty()) {
@@ -103,7 +93,7 @@ void editorGestures(CheckContext& context)
         }
         pair.audio->run(44100);
         if (auto bad = firstNonFinite(*pair.audio))
-            context.fail("session " + std::to_string(s + 1) + ": after the editor took a finite node text, output \"" +
+            context.fail("session " + std::to_string(s + 1) + ": after the gestures and the finite texts, output \"" +
                          pair.audio->pins()[static_cast<size_t>(bad->first)].name + "\" not finite at frame " +
                          std::to_string(bad->second));
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "modhost/audio_instance.h"
 #include "modhost/editor_instance.h"
 #include "modhost/legacy_instance.h"
 #include "modhost/module_instance.h"

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pin_rows.h"
-
 namespace modhost::validate {
 namespace {
 
@@ -46,7 +44,7 @@ std::unique_ptr<RawObject> RawObject::create(const PluginLibrary& library, std::
         if (!object->dispatch(opcode, n, 0, &properties)) break;
         PinInfo pin;
         pin.declared = n;
-        pin.slot = legacy || !se::isEditorOnlyPin(properties.flags) ? object->m_declaredSlots++ : -1;
+        pin.slot = legacy || !isEditorOnlyPin(properties.flags) ? object->m_declaredSlots++ : -1;
         pin.direction = properties.direction;
         pin.data_type = properties.data_type;
         pin.flags = properties.flags;

@@ -8,8 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "modhost/legacy_instance.h"
-#include "modhost/module_instance.h"
+#include "modhost/audio_instance.h"
 
 namespace modhost::validate {
 namespace {
@@ -41,8 +40,8 @@ private:
     std::vector<float> m_samples;
 };
 
-// Pieces that texts of either of the envelope's formats, and texts of no format, are
-// made of; the first ones read as finite numbers whatever joins them.
+// Pieces that texts of numbers in lists and groups, and texts of no format, are made of;
+// the first ones read as finite numbers whatever joins them.
 const char* const kFinitePieces[] = {",", "0.5", "-", ".", "0", "1", "200", "(", ")", "  ", "-0.25", "4410", "999999",
                                      "\t", "+", "..", ",,", "3."};
 const char* const kWildPieces[] = {"1e999", "nan", "inf", "e", "0x1p3", "-1e-999", "1e38", "1e39", "infinity",
@@ -61,11 +60,7 @@ std::unique_ptr<DrivenModule> newAudio(CheckContext& context, float rate, int32_
 {
     const PluginLibrary& library = context.library();
     std::string error;
-    std::unique_ptr<DrivenModule> host;
-    if (library.kind() == PluginKind::Module)
-        host = ModuleInstance::create(library, &error);
-    else
-        host = LegacyInstance::create(library, &error);
+    std::unique_ptr<DrivenModule> host = createAudioHost(library, &error);
     if (!host) context.abort("the library made no audio object: " + error);
     host->setSampleRate(rate);
     host->setBlockSize(block);

@@ -88,6 +88,16 @@ for _ in $(seq 1 120); do
   sleep 0.25
 done
 [ -n "$id" ] || fail "no window titled \"modhost window: Velmora\""
+# A new editor's stage pins and view, as the title shows them: stages counted from one, the
+# sustain stage past the last as none.
+want_title="modhost window: Velmora | stages 8 | sustain none | zoom 1.00, scroll 0.00"
+title=""
+for _ in $(seq 1 40); do
+  title=$(timeout 5 xdotool getwindowname "$id" 2>/dev/null | tr -d '\r' || true)
+  [ "$title" = "$want_title" ] && break
+  sleep 0.25
+done
+[ "$title" = "$want_title" ] || fail "the window is titled \"$title\", not \"$want_title\""
 
 at() { local x=${1%,*} y=${1#*,}; echo "$((ox + x)) $((oy + y))"; }
 sleep 0.5

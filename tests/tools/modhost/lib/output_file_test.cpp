@@ -13,6 +13,7 @@
 #include "modhost/audio_io.h"
 #include "modhost/output_check.h"
 #include "modhost/output_file.h"
+#include "scratch_folder.h"
 
 using namespace modhost;
 namespace fs = std::filesystem;
@@ -23,8 +24,7 @@ class OutputFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              (std::string("modhost_output_files_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = scratchPath(std::string("modhost_output_files_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -15,6 +15,7 @@
 #include "modhost/audio_io.h"
 #include "modhost/patch_runner.h"
 #include "support/plugin_path.h"
+#include "scratch_folder.h"
 
 using namespace modhost;
 
@@ -35,8 +36,7 @@ class Patches : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path() /
-              ("modhost_patch_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = scratchPath("modhost_patch_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "modhost/audio_host.h"
+#include "modhost/audio_instance.h"
 #include "modhost/audio_io.h"
 #include "modhost/file_source.h"
 #include "modhost/progress.h"
 #include "support/plugin_path.h"
 #include "support/random.h"
+#include "scratch_folder.h"
 
 using namespace modhost;
 
@@ -159,7 +160,7 @@ TEST(Streaming, StaticSourcesRefilledOnlyAtTheirEdgesGiveEverySampleTheyDescribe
 
 TEST(Streaming, FilesGoInAndOutInPiecesOfAnySize)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "modhost_streaming.wav").string();
+    const std::string path = scratchPath("modhost_streaming").string() + ".wav";
     // Longer than two chunks, so that reading and writing both cross chunk boundaries.
     const size_t frames = 2 * kFileChunkFrames + 123;
     std::vector<float> samples(frames);

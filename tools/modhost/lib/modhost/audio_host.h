@@ -83,7 +83,4 @@ public:
     virtual std::vector<std::pair<std::string, std::string>> describe() const { return {}; }
 };
 
-// Creates the audio object of a library of either interface; null with a message.
-std::unique_ptr<AudioHost> createAudioHost(const PluginLibrary& library, std::string* error);
-
 }  // namespace modhost

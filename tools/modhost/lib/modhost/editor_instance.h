@@ -44,8 +44,8 @@ void preparePanel(const platform::SurfaceOwner& surface);
 
 class EditorInstance : public HostObject {
 public:
-    // Creates the editor (makeModule index 0, type 2) beside `audio`, which must
-    // outlive it; messages the audio module already sent are delivered at once.
+    // Creates the editor (makeModule index 0, type 2) beside `audio`; the library and
+    // `audio` must outlive it. Messages the audio module already sent are delivered at once.
     static std::unique_ptr<EditorInstance> create(const PluginLibrary& library, ModuleInstance& audio,
                                                   std::string* error);
     ~EditorInstance() override;
@@ -73,6 +73,7 @@ public:
     // Editor dispatcher opcode 6 with any payload, as an audio module might send it.
     void sendMessage(int32_t identifier, int32_t byte_count, const void* data);
 
+    const PluginLibrary& library() const { return m_library; }
     const std::vector<PinInfo>& pins() const { return m_audio.pins(); }
     int findPin(std::string_view name) const { return m_audio.findPin(name); }
     const PinValue& pinValue(int declared) const { return m_audio.pinValue(declared); }
@@ -109,13 +110,14 @@ public:
     se_answer onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) override;
 
 private:
-    explicit EditorInstance(ModuleInstance& audio) : m_audio(audio) {}
+    EditorInstance(const PluginLibrary& library, ModuleInstance& audio) : m_library(library), m_audio(audio) {}
     bool validPin(int32_t declared) const { return declared >= 0 && static_cast<size_t>(declared) < pins().size(); }
     void storeAndEcho(int declared, const PinValue& value);
     void deliver(const EditorMessage& message);
     void mouse(int32_t opcode, int32_t x, int32_t y, int32_t flags);
     se_answer resolveFileName(int32_t capacity, void* buffer, std::string& resolved);
 
+    const PluginLibrary& m_library;
     ModuleInstance& m_audio;
     EditorRecord* m_record = nullptr;
     WindowInfo m_window{200, 100};

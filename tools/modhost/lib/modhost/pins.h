@@ -32,6 +32,10 @@ struct PinValue {
     std::string list;     // list text, when the editor supplied one
 };
 
+// A pin of the editor alone, for which an audio module of the newer interface holds no
+// slot (the older interface gives every declared pin one).
+inline bool isEditorOnlyPin(int32_t flags) { return (flags & PinFlagEditorPin) && !(flags & PinFlagAlsoAudio); }
+
 const char* dataTypeName(int32_t data_type);
 const char* directionName(int32_t direction);
 

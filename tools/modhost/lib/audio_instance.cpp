@@ -1,11 +1,11 @@
-#include "modhost/audio_host.h"
+#include "modhost/audio_instance.h"
 
 #include "modhost/legacy_instance.h"
 #include "modhost/module_instance.h"
 
 namespace modhost {
 
-std::unique_ptr<AudioHost> createAudioHost(const PluginLibrary& library, std::string* error)
+std::unique_ptr<DrivenModule> createAudioHost(const PluginLibrary& library, std::string* error)
 {
     switch (library.kind()) {
     case PluginKind::Module: return ModuleInstance::create(library, error);
