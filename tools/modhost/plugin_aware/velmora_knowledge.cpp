@@ -7,6 +7,7 @@
 #include "modhost/plugin_knowledge.h"
 #include "params_text.h"
 #include "pins.h"
+#include "stage_index.h"
 #include "velmora_gestures.h"
 
 namespace modhost::velmora {
@@ -40,7 +41,7 @@ std::string title(const EditorInstance& editor)
     std::string text;
     if (end != "-") text += " | stages " + oneBased(end);
     if (sustain != "-")
-        text += " | sustain " + (sustain == std::to_string(::velmora::kStages) ? std::string("none") : oneBased(sustain));
+        text += " | sustain " + (sustain == std::to_string(::velmora::kNoSustain) ? std::string("none") : oneBased(sustain));
     text += " | zoom " + valueText(editor, ::velmora::kPinHorizZoom) + ", scroll " +
             valueText(editor, ::velmora::kPinHorizScroll);
     return text;
