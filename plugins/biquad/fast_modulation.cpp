@@ -1,5 +1,5 @@
 // The fast layer of Fast Modulation. Its only claim: the same samples, coefficients and
-// state as fast_modulation_rule, faster. It designs the coefficients of a chunk of
+// state as fastModulationRule, faster. It designs the coefficients of a chunk of
 // samples first (they do not depend on the filter's recursion), four changed samples at
 // a time with bit-identical lanes, then runs the difference equation over the chunk.
 // The differential test against the rule holds it to that claim.
@@ -92,14 +92,14 @@ void Module::fastModulation(int32_t start, int32_t count, bool volts)
                 _mm_store_ps(f, F);
                 _mm_store_ps(b, B);
                 _mm_store_ps(g, G);
-                hz = _mm_setr_ps(volts_to_hz(*tables, f[0]), volts_to_hz(*tables, f[1]), volts_to_hz(*tables, f[2]),
-                                 volts_to_hz(*tables, f[3]));
-                octaves = _mm_setr_ps(volts_to_octaves(b[0]), volts_to_octaves(b[1]), volts_to_octaves(b[2]),
-                                      volts_to_octaves(b[3]));
-                db = _mm_setr_ps(volts_to_db(*tables, g[0]), volts_to_db(*tables, g[1]), volts_to_db(*tables, g[2]),
-                                 volts_to_db(*tables, g[3]));
+                hz = _mm_setr_ps(voltsToHz(*tables, f[0]), voltsToHz(*tables, f[1]), voltsToHz(*tables, f[2]),
+                                 voltsToHz(*tables, f[3]));
+                octaves = _mm_setr_ps(voltsToOctaves(b[0]), voltsToOctaves(b[1]), voltsToOctaves(b[2]),
+                                      voltsToOctaves(b[3]));
+                db = _mm_setr_ps(voltsToDb(*tables, g[0]), voltsToDb(*tables, g[1]), voltsToDb(*tables, g[2]),
+                                 voltsToDb(*tables, g[3]));
             } else {
-                const __m128 ten = _mm_set1_ps(10.0f);  // stream_to_units
+                const __m128 ten = _mm_set1_ps(10.0f);  // streamToUnits
                 hz = _mm_mul_ps(ten, F), octaves = _mm_mul_ps(ten, B), db = _mm_mul_ps(ten, G);
             }
             const detail::Coefficients4 v = detail::design4(*tables, rate, type, hz, octaves, db);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "tables.h"
 
@@ -13,6 +14,14 @@ struct Coefficients {
     float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f;  // feed-forward
     float b1 = 0.0f, b2 = 0.0f;             // feedback, subtracted
 };
+
+// A float whose exponent field is zero: zero or subnormal.
+inline bool zeroOrSubnormal(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x7F800000u) == 0;
+}
 
 enum FilterType : int32_t {
     LowPass = 0,
@@ -37,7 +46,7 @@ DesignRate designRate(float sample_rate);
 
 // Writes the coefficients of types 0 to 6; any other type leaves them untouched.
 // Frequency and bandwidth are forced into range first (NaN goes to the floor).
-void design_coefficients(const Tables& tables, const DesignRate& rate, int32_t filter_type,
+void designCoefficients(const Tables& tables, const DesignRate& rate, int32_t filter_type,
                          float frequency_hz, float bandwidth_octaves, float gain_db, Coefficients& out);
 
 // Linear interpolation at `position` (in table steps) among entries 0 .. last, in
@@ -54,11 +63,11 @@ inline double interpolate(const float* table, int32_t last, double position)
 
 // "SE 0 - 10 volts" mode: a sample of 1.0 is 10 volts. Each result is rounded to single
 // precision once; the positions and fractions on the way stay in double.
-float volts_to_hz(const Tables& tables, float sample);  // 1 V/octave, 5 V = 440 Hz
-float volts_to_octaves(float sample);                   // 0 V = 20, 10 V = 0
-float volts_to_db(const Tables& tables, float sample);  // 5 V = 0 dB, -40 dB floor
+float voltsToHz(const Tables& tables, float sample);  // 1 V/octave, 5 V = 440 Hz
+float voltsToOctaves(float sample);                   // 0 V = 20, 10 V = 0
+float voltsToDb(const Tables& tables, float sample);  // 5 V = 0 dB, -40 dB floor
 
 // "Hz/Octave/dB" mode: a sample carries one tenth of the value.
-inline float stream_to_units(float sample) { return 10.0f * sample; }
+inline float streamToUnits(float sample) { return 10.0f * sample; }
 
 }  // namespace biquad

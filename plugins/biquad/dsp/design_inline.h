@@ -26,13 +26,6 @@ constexpr float kBandwidthCeilingOctaves = 20.0f;
 // the nearer end, so that the filter stays finite and stable.
 constexpr float kLargestW0 = 3.14159250f;
 
-inline bool zeroOrSubnormal(float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits & 0x7F800000u) == 0;
-}
-
 // sinh is odd: a negative argument (a sine that interpolates just below zero at the
 // very top of the band) reads the table by its magnitude.
 inline double sinhLookup(const Tables& t, float q)
