@@ -6,8 +6,7 @@
 #include <algorithm>
 
 #include "biquad_module.h"
-#include "biquad_step.h"
-#include "design_x4.h"
+#include "design_lanes.h"
 #include "control_words.h"
 
 namespace biquad {
@@ -102,12 +101,13 @@ void Module::fastModulation(int32_t start, int32_t count, bool volts)
                 const __m128 ten = _mm_set1_ps(10.0f);  // streamToUnits
                 hz = _mm_mul_ps(ten, F), octaves = _mm_mul_ps(ten, B), db = _mm_mul_ps(ten, G);
             }
-            const detail::Coefficients4 v = detail::design4(*tables, rate, type, hz, octaves, db);
-            _mm_store_ps(a0 + j, v.a0);
-            _mm_store_ps(a1 + j, v.a1);
-            _mm_store_ps(a2 + j, v.a2);
-            _mm_store_ps(b1 + j, v.b1);
-            _mm_store_ps(b2 + j, v.b2);
+            CoefficientLanes<lanes::Float4> v;
+            detail::design<lanes::Float4>(*tables, rate, type, hz, octaves, db, v);
+            _mm_store_ps(a0 + j, v.a0.v);
+            _mm_store_ps(a1 + j, v.a1.v);
+            _mm_store_ps(a2 + j, v.a2.v);
+            _mm_store_ps(b1 + j, v.b1.v);
+            _mm_store_ps(b2 + j, v.b2.v);
             if (changed == 0xF) {
                 c = {a0[j + 3], a1[j + 3], a2[j + 3], b1[j + 3], b2[j + 3]};
                 continue;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "design_inline.h"
+#include "design_lanes.h"
 
 namespace biquad {
 
@@ -19,7 +19,7 @@ DesignRate designRate(float sample_rate)
 void designCoefficients(const Tables& t, const DesignRate& rate, int32_t filter_type, float frequency,
                          float bandwidth, float gain, Coefficients& out)
 {
-    detail::design(t, rate, filter_type, frequency, bandwidth, gain, out);
+    detail::design<float>(t, rate, filter_type, frequency, bandwidth, gain, out);
 }
 
 namespace {

@@ -9,11 +9,14 @@
 
 namespace biquad {
 
-// The filter computes y = a0·x + a1·x1 + a2·x2 − b1·y1 − b2·y2.
-struct Coefficients {
-    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f;  // feed-forward
-    float b1 = 0.0f, b2 = 0.0f;             // feedback, subtracted
+// The filter computes y = a0·x + a1·x1 + a2·x2 − b1·y1 − b2·y2. One set per lane of the
+// design's lane type (design_lanes.h); the filter itself uses one.
+template <typename Sample>
+struct CoefficientLanes {
+    Sample a0{}, a1{}, a2{};  // feed-forward
+    Sample b1{}, b2{};        // feedback, subtracted
 };
+using Coefficients = CoefficientLanes<float>;
 
 // A float whose exponent field is zero: zero or subnormal.
 inline bool zeroOrSubnormal(float v)
@@ -48,18 +51,6 @@ DesignRate designRate(float sample_rate);
 // Frequency and bandwidth are forced into range first (NaN goes to the floor).
 void designCoefficients(const Tables& tables, const DesignRate& rate, int32_t filter_type,
                          float frequency_hz, float bandwidth_octaves, float gain_db, Coefficients& out);
-
-// Linear interpolation at `position` (in table steps) among entries 0 .. last, in
-// double: T[i] + (T[i+1] - T[i])·f, i the position truncated, f what is left of it. A
-// position beyond either end, or NaN, reads the end entry.
-inline double interpolate(const float* table, int32_t last, double position)
-{
-    if (!(position > 0.0)) return table[0];
-    if (!(position < last)) return table[last];
-    const auto i = static_cast<int32_t>(position);  // truncates toward zero
-    const double f = position - i;
-    return table[i] + (static_cast<double>(table[i + 1]) - table[i]) * f;
-}
 
 // "SE 0 - 10 volts" mode: a sample of 1.0 is 10 volts. Each result is rounded to single
 // precision once; the positions and fractions on the way stay in double.
