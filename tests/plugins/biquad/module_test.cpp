@@ -347,6 +347,21 @@ TEST(ModuleProcessing, CustomFastLoadsCoefficientsEverySampleEconomyOncePerCall)
     }
 }
 
+// The five coefficient pins, each with its own value: a pin bound to another pin's
+// variable swaps two coefficients.
+TEST(ModuleProcessing, EachCoefficientPinFeedsItsOwnCoefficient)
+{
+    Harness h;
+    const float samples[5] = {0.01f, 0.02f, 0.03f, 0.04f, 0.05f};  // a0, a1, a2, b1, b2
+    for (int32_t p = 0; p < 5; ++p) h.fill(biquad::kPinA0 + p, samples[p]);
+    h.status(kType, PinChangedOnce, biquad::Custom);
+    h.stream(0);
+    h.process(4);
+    const Coefficients& k = h.module->coefficients();
+    const float loaded[5] = {k.a0, k.a1, k.a2, k.b1, k.b2};
+    for (int32_t p = 0; p < 5; ++p) EXPECT_EQ(loaded[p], 10.0f * samples[p]) << biquad::kPinRows[biquad::kPinA0 + p].name;
+}
+
 TEST(ModuleProcessing, ZeroAndSubnormalOutputsAreStoredAsPositiveZero)
 {
     Harness h;
