@@ -17,7 +17,7 @@ DesignRate designRate(float sample_rate)
 }
 
 void designCoefficients(const Tables& t, const DesignRate& rate, int32_t filter_type, float frequency,
-                         float bandwidth, float gain, Coefficients& out)
+                        float bandwidth, float gain, Coefficients& out)
 {
     detail::design<float>(t, rate, filter_type, frequency, bandwidth, gain, out);
 }
