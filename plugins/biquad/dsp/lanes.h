@@ -45,7 +45,7 @@ struct WideMask4 {
 struct Float4 {
     Float4() = default;
     Float4(float value) : v(_mm_set1_ps(value)) {}
-    Float4(__m128 lanes) : v(lanes) {}
+    Float4(__m128 values) : v(values) {}
     __m128 v;
 };
 struct Double4 {
