@@ -1,7 +1,9 @@
 // Nanoseconds per sample of the filter's processing operations, driven through the
 // module's record, beside two references written from the cookbook: the same
 // per-sample redesign with the C library's sin, cos, sinh and pow, and a plain
-// direct-form-I loop with fixed coefficients as the floor.
+// direct-form-I loop with fixed coefficients as the floor. Each Fast Modulation row
+// has a rule row beside it, the same workload through the plain rule, so that the
+// pair shows what the fast form buys.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -27,13 +29,22 @@ std::vector<float> noise(size_t n)
     return out;
 }
 
+// A module whose Fast Modulation operations run the plain rule in place of the fast form.
+class RuleModule : public biquad::Module {
+public:
+    using Module::Module;
+    void process_hz_fast(int32_t start, int32_t count) override { fastModulationRule(start, count, false); }
+    void process_volts_fast(int32_t start, int32_t count) override { fastModulationRule(start, count, true); }
+};
+
 // One opened module with its pin buffers, the input streaming.
 struct Rig {
-    explicit Rig(int32_t quality)
+    explicit Rig(int32_t quality, bool rule = false)
     {
         host.log = false;
         host.pin_count = biquad::kPinCount;
-        module = new biquad::Module(test_support::ScriptedHost::callback);
+        module = rule ? new RuleModule(test_support::ScriptedHost::callback)
+                      : new biquad::Module(test_support::ScriptedHost::callback);
         record = module->record();
         buffers.assign(biquad::kPinCount, std::vector<float>(kBlock, 0.0f));
         for (int32_t i = 0; i < biquad::kPinCount; ++i) {
@@ -104,9 +115,10 @@ void BM_EconomyStatic(benchmark::State& state)
     perSample(state);
 }
 
-void BM_FastStatic(benchmark::State& state)
+// Parameters that hold: one redesign, then the filter alone.
+void fastStatic(benchmark::State& state, bool rule)
 {
-    Rig rig(1);
+    Rig rig(1, rule);
     for (auto _ : state) {
         rig.block();
         benchmark::DoNotOptimize(rig.buffers[biquad::kPinOutput].data());
@@ -114,9 +126,13 @@ void BM_FastStatic(benchmark::State& state)
     perSample(state);
 }
 
-void BM_FastModulated(benchmark::State& state)
+void BM_FastStatic(benchmark::State& state) { fastStatic(state, false); }
+void BM_FastStaticRule(benchmark::State& state) { fastStatic(state, true); }
+
+// A centre frequency that differs at every sample: a redesign per sample.
+void fastModulated(benchmark::State& state, bool rule)
 {
-    Rig rig(1);
+    Rig rig(1, rule);
     float* freq = rig.buffers[biquad::kPinCenterFreq].data();
     float base = 50.0f;
     for (auto _ : state) {
@@ -130,6 +146,9 @@ void BM_FastModulated(benchmark::State& state)
     if (rig.module->redesignCount() < static_cast<int64_t>(state.iterations()) * kBlock) state.SkipWithError("not redesigning every sample");
     perSample(state);
 }
+
+void BM_FastModulated(benchmark::State& state) { fastModulated(state, false); }
+void BM_FastModulatedRule(benchmark::State& state) { fastModulated(state, true); }
 
 // The cookbook peak redesigned at every sample with the C library, then one step.
 void BM_ReferenceLibmRedesign(benchmark::State& state)
@@ -201,7 +220,9 @@ void BM_ReferencePlainDirectFormIFloat(benchmark::State& state)
 
 BENCHMARK(BM_EconomyStatic);
 BENCHMARK(BM_FastStatic);
+BENCHMARK(BM_FastStaticRule);
 BENCHMARK(BM_FastModulated);
+BENCHMARK(BM_FastModulatedRule);
 BENCHMARK(BM_ReferenceLibmRedesign);
 BENCHMARK(BM_ReferencePlainDirectFormI);
 BENCHMARK(BM_ReferencePlainDirectFormIFloat);

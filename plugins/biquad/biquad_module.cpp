@@ -1,7 +1,5 @@
 #include "biquad_module.h"
 
-#include <iterator>
-
 #include "control_words.h"
 
 namespace biquad {
@@ -31,17 +29,31 @@ bool Module::moduleProperties(LegacyModuleProperties* properties)
     return true;
 }
 
+void* Module::pinVariable(BiquadPin pin)
+{
+    switch (pin) {
+    case kPinInput: return &input_buffer;
+    case kPinCenterFreq: return &frequency_buffer;
+    case kPinBandwidth: return &bandwidth_buffer;
+    case kPinGain: return &gain_buffer;
+    case kPinFilterType: return &filter_type;
+    case kPinA0: return &a0_buffer;
+    case kPinA1: return &a1_buffer;
+    case kPinA2: return &a2_buffer;
+    case kPinB1: return &b1_buffer;
+    case kPinB2: return &b2_buffer;
+    case kPinOutput: return &output_buffer;
+    case kPinInputMode: return &input_mode;
+    case kPinQuality: return &quality;
+    case kPinCount: break;
+    }
+    return nullptr;
+}
+
 bool Module::pinProperties(int32_t index, PinProperties* properties)
 {
     if (index < 0 || index >= kPinCount) return false;
-    // The variable of each pin, beside the table and in its order.
-    void* const variables[] = {
-        &input_buffer, &frequency_buffer, &bandwidth_buffer, &gain_buffer, &filter_type,
-        &a0_buffer,    &a1_buffer,        &a2_buffer,        &b1_buffer,   &b2_buffer,
-        &output_buffer, &input_mode,      &quality,
-    };
-    static_assert(std::size(variables) == kPinCount);
-    se::describePin(kPinRows[index], variables[index], properties);
+    se::describePin(kPinRows[index], pinVariable(static_cast<BiquadPin>(index)), properties);
     return true;
 }
 
@@ -80,7 +92,7 @@ void Module::setSampleRate(float rate)
 void Module::design_coefficients(float frequency, float bandwidth, float gain)
 {
     if (!m_tables) return;  // only when memory ran out at open
-    biquad::design_coefficients(*m_tables, rate(), filter_type, frequency, bandwidth, gain, m_coefficients);
+    biquad::designCoefficients(*m_tables, rate(), filter_type, frequency, bandwidth, gain, m_coefficients);
 }
 
 void Module::select_process(se::SEPin* changed)

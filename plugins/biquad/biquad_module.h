@@ -4,17 +4,12 @@
 
 #include <memory>
 
+#include "biquad_step.h"
 #include "design.h"
 #include "legacy_module_base.h"
 #include "pins.h"
 
 namespace biquad {
-
-// The difference equation's memory: the last two inputs and outputs (x1, y1 newer).
-struct FilterState {
-    float x1 = 0.0f, x2 = 0.0f;
-    float y1 = 0.0f, y2 = 0.0f;
-};
 
 class Module : public legacy::SEModule_base {
 public:
@@ -41,8 +36,9 @@ public:
 
     // Fast Modulation as the rule reads, one sample at a time: the redesign test, a
     // redesign when it holds, the filter step. The installed operations run the same
-    // samples faster (fastModulation, fast_modulation.cpp).
-    void fast_modulation_rule(int32_t start, int32_t count, bool volts);
+    // samples faster (fastModulation, fast_modulation.cpp). Defined in
+    // fast_modulation_rule.cpp, which only the tests and benchmarks link (biquad_rule).
+    void fastModulationRule(int32_t start, int32_t count, bool volts);
 
     // Chooses and installs the processing operation after a pin change.
     void select_process(se::SEPin* changed);
@@ -67,6 +63,8 @@ public:
     static ProcessFunction operation(Op op) { return static_cast<ProcessFunction>(op); }
 
 private:
+    // The variable of each pin, bound by name.
+    void* pinVariable(BiquadPin pin);
     // The redesign test at sample k of the current buffers, and the redesign itself.
     bool parametersChanged(int32_t k) const;
     void redesign(int32_t k, bool volts);

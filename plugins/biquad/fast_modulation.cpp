@@ -1,13 +1,12 @@
 // The fast layer of Fast Modulation. Its only claim: the same samples, coefficients and
-// state as fast_modulation_rule, faster. It designs the coefficients of a chunk of
+// state as fastModulationRule, faster. It designs the coefficients of a chunk of
 // samples first (they do not depend on the filter's recursion), four changed samples at
 // a time with bit-identical lanes, then runs the difference equation over the chunk.
 // The differential test against the rule holds it to that claim.
 #include <algorithm>
 
 #include "biquad_module.h"
-#include "biquad_step.h"
-#include "design_x4.h"
+#include "design_lanes.h"
 #include "control_words.h"
 
 namespace biquad {
@@ -92,22 +91,23 @@ void Module::fastModulation(int32_t start, int32_t count, bool volts)
                 _mm_store_ps(f, F);
                 _mm_store_ps(b, B);
                 _mm_store_ps(g, G);
-                hz = _mm_setr_ps(volts_to_hz(*tables, f[0]), volts_to_hz(*tables, f[1]), volts_to_hz(*tables, f[2]),
-                                 volts_to_hz(*tables, f[3]));
-                octaves = _mm_setr_ps(volts_to_octaves(b[0]), volts_to_octaves(b[1]), volts_to_octaves(b[2]),
-                                      volts_to_octaves(b[3]));
-                db = _mm_setr_ps(volts_to_db(*tables, g[0]), volts_to_db(*tables, g[1]), volts_to_db(*tables, g[2]),
-                                 volts_to_db(*tables, g[3]));
+                hz = _mm_setr_ps(voltsToHz(*tables, f[0]), voltsToHz(*tables, f[1]), voltsToHz(*tables, f[2]),
+                                 voltsToHz(*tables, f[3]));
+                octaves = _mm_setr_ps(voltsToOctaves(b[0]), voltsToOctaves(b[1]), voltsToOctaves(b[2]),
+                                      voltsToOctaves(b[3]));
+                db = _mm_setr_ps(voltsToDb(*tables, g[0]), voltsToDb(*tables, g[1]), voltsToDb(*tables, g[2]),
+                                 voltsToDb(*tables, g[3]));
             } else {
-                const __m128 ten = _mm_set1_ps(10.0f);  // stream_to_units
+                const __m128 ten = _mm_set1_ps(10.0f);  // streamToUnits
                 hz = _mm_mul_ps(ten, F), octaves = _mm_mul_ps(ten, B), db = _mm_mul_ps(ten, G);
             }
-            const detail::Coefficients4 v = detail::design4(*tables, rate, type, hz, octaves, db);
-            _mm_store_ps(a0 + j, v.a0);
-            _mm_store_ps(a1 + j, v.a1);
-            _mm_store_ps(a2 + j, v.a2);
-            _mm_store_ps(b1 + j, v.b1);
-            _mm_store_ps(b2 + j, v.b2);
+            CoefficientLanes<lanes::Float4> v;
+            detail::design<lanes::Float4>(*tables, rate, type, hz, octaves, db, v);
+            _mm_store_ps(a0 + j, v.a0.v);
+            _mm_store_ps(a1 + j, v.a1.v);
+            _mm_store_ps(a2 + j, v.a2.v);
+            _mm_store_ps(b1 + j, v.b1.v);
+            _mm_store_ps(b2 + j, v.b2.v);
             if (changed == 0xF) {
                 c = {a0[j + 3], a1[j + 3], a2[j + 3], b1[j + 3], b2[j + 3]};
                 continue;

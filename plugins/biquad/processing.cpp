@@ -1,5 +1,4 @@
 // The seven processing operations the selection installs.
-#include "biquad_step.h"
 #include "biquad_module.h"
 #include "control_words.h"
 
@@ -30,9 +29,9 @@ void Module::redesign(int32_t k, bool volts)
     last_gain = g;
     if (m_tables) {
         if (volts)
-            design_coefficients(volts_to_hz(*m_tables, f), volts_to_octaves(b), volts_to_db(*m_tables, g));
+            design_coefficients(voltsToHz(*m_tables, f), voltsToOctaves(b), voltsToDb(*m_tables, g));
         else
-            design_coefficients(stream_to_units(f), stream_to_units(b), stream_to_units(g));
+            design_coefficients(streamToUnits(f), streamToUnits(b), streamToUnits(g));
     }
     last_filter_type = filter_type;
     m_designStale = false;
@@ -63,16 +62,6 @@ void Module::economy(int32_t start, int32_t count, bool volts)
 
 void Module::process_hz_economy(int32_t start, int32_t count) { economy(start, count, false); }
 void Module::process_volts_economy(int32_t start, int32_t count) { economy(start, count, true); }
-
-void Module::fast_modulation_rule(int32_t start, int32_t count, bool volts)
-{
-    // The design word covers the whole call, the filter arithmetic included.
-    platform::ScopedControlWord mode(design_control_word(), saved_control_word());
-    for (int32_t k = start; k < start + count; ++k) {
-        if (parametersChanged(k)) redesign(k, volts);
-        output_buffer[k] = biquad_step(m_coefficients, m_state, input_buffer[k]);
-    }
-}
 
 void Module::process_hz_fast(int32_t start, int32_t count)
 {

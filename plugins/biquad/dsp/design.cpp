@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "design_inline.h"
+#include "design_lanes.h"
 
 namespace biquad {
 
@@ -16,10 +16,10 @@ DesignRate designRate(float sample_rate)
     return rate;
 }
 
-void design_coefficients(const Tables& t, const DesignRate& rate, int32_t filter_type, float frequency,
-                         float bandwidth, float gain, Coefficients& out)
+void designCoefficients(const Tables& t, const DesignRate& rate, int32_t filter_type, float frequency,
+                        float bandwidth, float gain, Coefficients& out)
 {
-    detail::design(t, rate, filter_type, frequency, bandwidth, gain, out);
+    detail::design<float>(t, rate, filter_type, frequency, bandwidth, gain, out);
 }
 
 namespace {
@@ -47,7 +47,7 @@ double between(const float* table, Split at)
 
 }  // namespace
 
-float volts_to_hz(const Tables& t, float sample)
+float voltsToHz(const Tables& t, float sample)
 {
     // Position 500·V + 5000, limited to the second-last entry with its fraction: from
     // 10.996 V up the pitch stays between entries 10998 and 10999.
@@ -55,13 +55,13 @@ float volts_to_hz(const Tables& t, float sample)
     return static_cast<float>(between(t.pitch_table.data(), split(position, 0, Tables::kPitchEntries - 2)));
 }
 
-float volts_to_octaves(float sample)
+float voltsToOctaves(float sample)
 {
     const double u = sample * 10.0 + 1.0;
     return u > 0.0 ? static_cast<float>(22.0 / u - 2.0) : 20.0f;
 }
 
-float volts_to_db(const Tables& t, float sample)
+float voltsToDb(const Tables& t, float sample)
 {
     if (!(sample > 0.0f)) return -40.0f;
     // Position 100·V, limited to the second-last entry with its fraction: from 9.98 V

@@ -3,16 +3,28 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "tables.h"
 
 namespace biquad {
 
-// The filter computes y = a0·x + a1·x1 + a2·x2 − b1·y1 − b2·y2.
-struct Coefficients {
-    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f;  // feed-forward
-    float b1 = 0.0f, b2 = 0.0f;             // feedback, subtracted
+// The filter computes y = a0·x + a1·x1 + a2·x2 − b1·y1 − b2·y2. One set per lane of the
+// design's lane type (design_lanes.h); the filter itself uses one.
+template <typename Sample>
+struct CoefficientLanes {
+    Sample a0{}, a1{}, a2{};  // feed-forward
+    Sample b1{}, b2{};        // feedback, subtracted
 };
+using Coefficients = CoefficientLanes<float>;
+
+// A float whose exponent field is zero: zero or subnormal.
+inline bool zeroOrSubnormal(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x7F800000u) == 0;
+}
 
 enum FilterType : int32_t {
     LowPass = 0,
@@ -37,28 +49,16 @@ DesignRate designRate(float sample_rate);
 
 // Writes the coefficients of types 0 to 6; any other type leaves them untouched.
 // Frequency and bandwidth are forced into range first (NaN goes to the floor).
-void design_coefficients(const Tables& tables, const DesignRate& rate, int32_t filter_type,
-                         float frequency_hz, float bandwidth_octaves, float gain_db, Coefficients& out);
-
-// Linear interpolation at `position` (in table steps) among entries 0 .. last, in
-// double: T[i] + (T[i+1] - T[i])·f, i the position truncated, f what is left of it. A
-// position beyond either end, or NaN, reads the end entry.
-inline double interpolate(const float* table, int32_t last, double position)
-{
-    if (!(position > 0.0)) return table[0];
-    if (!(position < last)) return table[last];
-    const auto i = static_cast<int32_t>(position);  // truncates toward zero
-    const double f = position - i;
-    return table[i] + (static_cast<double>(table[i + 1]) - table[i]) * f;
-}
+void designCoefficients(const Tables& tables, const DesignRate& rate, int32_t filter_type,
+                        float frequency_hz, float bandwidth_octaves, float gain_db, Coefficients& out);
 
 // "SE 0 - 10 volts" mode: a sample of 1.0 is 10 volts. Each result is rounded to single
 // precision once; the positions and fractions on the way stay in double.
-float volts_to_hz(const Tables& tables, float sample);  // 1 V/octave, 5 V = 440 Hz
-float volts_to_octaves(float sample);                   // 0 V = 20, 10 V = 0
-float volts_to_db(const Tables& tables, float sample);  // 5 V = 0 dB, -40 dB floor
+float voltsToHz(const Tables& tables, float sample);  // 1 V/octave, 5 V = 440 Hz
+float voltsToOctaves(float sample);                   // 0 V = 20, 10 V = 0
+float voltsToDb(const Tables& tables, float sample);  // 5 V = 0 dB, -40 dB floor
 
 // "Hz/Octave/dB" mode: a sample carries one tenth of the value.
-inline float stream_to_units(float sample) { return 10.0f * sample; }
+inline float streamToUnits(float sample) { return 10.0f * sample; }
 
 }  // namespace biquad

@@ -183,7 +183,7 @@ void expectDesignsMatch(float sample_rate, const char* mode)
     for (const Setting& s : settings(sample_rate, static_cast<uint64_t>(sample_rate))) {
         for (int type = biquad::LowPass; type <= biquad::HighShelf; ++type) {
             Coefficients k;
-            biquad::design_coefficients(*tables, rate, type, s.hz, s.octaves, s.db, k);
+            biquad::designCoefficients(*tables, rate, type, s.hz, s.octaves, s.db, k);
             const Coefficients expected = model.design(type, s.hz, s.octaves, s.db);
             if (!identical(k, expected) && ++mismatches <= 5)
                 ADD_FAILURE() << mode << ", " << sample_rate << " Hz, type " << type << ": " << s.hz << " Hz " << s.octaves
@@ -214,7 +214,7 @@ void expectConversionsMatch(float sample_rate, const char* mode)
     for (int n = 0; n < 20000; ++n) samples.push_back(static_cast<float>(-0.3 + r.unit() * 1.6));
     int mismatches = 0;
     for (float v : samples) {
-        const float got[3] = {biquad::volts_to_hz(*tables, v), biquad::volts_to_octaves(v), biquad::volts_to_db(*tables, v)};
+        const float got[3] = {biquad::voltsToHz(*tables, v), biquad::voltsToOctaves(v), biquad::voltsToDb(*tables, v)};
         const float expected[3] = {model.hz(v), Model::octaves(v), model.db(v)};
         for (int p = 0; p < 3; ++p)
             if (bits(got[p]) != bits(expected[p]) && ++mismatches <= 5)

@@ -25,7 +25,7 @@ struct Designer {
     {
         Coefficients k;
         biquad_test::Truncating mode;
-        design_coefficients(*tables, rate, type, hz, octaves, gain_db, k);
+        designCoefficients(*tables, rate, type, hz, octaves, gain_db, k);
         return k;
     }
     std::shared_ptr<const Tables> tables;
@@ -202,7 +202,7 @@ TEST(Design, TypesOutsideTheDesignedOnesLeaveTheCoefficients)
     const Designer d;
     for (int type : {7, 8, -1, 1000}) {
         Coefficients k{1, 2, 3, 4, 5};
-        design_coefficients(*d.tables, d.rate, type, 1000, 1, 0, k);
+        designCoefficients(*d.tables, d.rate, type, 1000, 1, 0, k);
         EXPECT_TRUE(same(k, Coefficients{1, 2, 3, 4, 5})) << type;
     }
 }
@@ -281,11 +281,11 @@ TEST(Volts, FrequencyIsOneVoltPerOctaveFromFourFortyAtFiveVolts)
         double hz;
     } cases[] = {{0, 13.75}, {5, 440}, {6, 880}, {7.5, 440 * std::pow(2.0, 2.5)}, {10, 14080}, {3.333f, 440 * std::pow(2.0, 3.333 - 5)}};
     for (const Case& c : cases)
-        EXPECT_NEAR(volts_to_hz(*t, c.volts / 10.0f), c.hz, c.hz * 2e-6) << c.volts << " V";
+        EXPECT_NEAR(voltsToHz(*t, c.volts / 10.0f), c.hz, c.hz * 2e-6) << c.volts << " V";
     for (float v : {1.1f, 2.0f, 1e6f, std::numeric_limits<float>::infinity()})
-        EXPECT_EQ(volts_to_hz(*t, v), 0.99f * 22050.0f) << v;
+        EXPECT_EQ(voltsToHz(*t, v), 0.99f * 22050.0f) << v;
     for (float v : {-1.5f, -1e9f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
-        EXPECT_EQ(volts_to_hz(*t, v), t->pitch_table[0]) << v;
+        EXPECT_EQ(voltsToHz(*t, v), t->pitch_table[0]) << v;
 }
 
 TEST(Volts, BandwidthFallsFromTwentyOctavesAtZeroVolts)
@@ -293,8 +293,8 @@ TEST(Volts, BandwidthFallsFromTwentyOctavesAtZeroVolts)
     struct Case {
         float volts, octaves;
     } cases[] = {{0, 20}, {1, 9}, {10, 0}, {-1, 20}, {-5, 20}};
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(volts_to_octaves(c.volts / 10.0f), c.octaves) << c.volts;
-    EXPECT_EQ(volts_to_octaves(std::numeric_limits<float>::quiet_NaN()), 20.0f);
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(voltsToOctaves(c.volts / 10.0f), c.octaves) << c.volts;
+    EXPECT_EQ(voltsToOctaves(std::numeric_limits<float>::quiet_NaN()), 20.0f);
 }
 
 TEST(Volts, GainIsHundredTimesLogOfVoltsOverFive)
@@ -306,11 +306,11 @@ TEST(Volts, GainIsHundredTimesLogOfVoltsOverFive)
         float volts;
         double db;
     } cases[] = {{5, 0}, {9.98f, 100 * std::log10(9.98 / 5)}, {2.5, -100 * std::log10(2.0)}, {7.07f, 100 * std::log10(7.07 / 5)}};
-    for (const Case& c : cases) EXPECT_NEAR(volts_to_db(*t, c.volts / 10.0f), c.db, 2e-3) << c.volts << " V";
-    for (float v : {0.0f, -3.0f, 1.0f}) EXPECT_EQ(volts_to_db(*t, v / 10.0f), -40.0f) << v;
-    EXPECT_NEAR(volts_to_db(*t, 0.199f), -40.0f, 1e-4f);  // 1.99 V
-    EXPECT_EQ(volts_to_db(*t, std::numeric_limits<float>::quiet_NaN()), -40.0f);
-    EXPECT_EQ(volts_to_db(*t, 1e9f), t->level_table[998]);
+    for (const Case& c : cases) EXPECT_NEAR(voltsToDb(*t, c.volts / 10.0f), c.db, 2e-3) << c.volts << " V";
+    for (float v : {0.0f, -3.0f, 1.0f}) EXPECT_EQ(voltsToDb(*t, v / 10.0f), -40.0f) << v;
+    EXPECT_NEAR(voltsToDb(*t, 0.199f), -40.0f, 1e-4f);  // 1.99 V
+    EXPECT_EQ(voltsToDb(*t, std::numeric_limits<float>::quiet_NaN()), -40.0f);
+    EXPECT_EQ(voltsToDb(*t, 1e9f), t->level_table[998]);
 }
 
 TEST(Volts, GainStopsAtLevelEntry998FromTenVoltsUp)
@@ -321,8 +321,8 @@ TEST(Volts, GainStopsAtLevelEntry998FromTenVoltsUp)
     // the samples of 9.99, 10 and 12 V (positions 999.00001, 1000 and 1200.00005).
     const auto t = tablesFor(kRate);
     const double last = 100.0 * std::log10(998 * 0.002);
-    for (float sample : {0.999f, 1.0f, 1.2f, 10.0f}) EXPECT_NEAR(volts_to_db(*t, sample), last, 1e-5) << sample * 10 << " V";
-    EXPECT_EQ(volts_to_db(*t, 1.0f), t->level_table[998]);
+    for (float sample : {0.999f, 1.0f, 1.2f, 10.0f}) EXPECT_NEAR(voltsToDb(*t, sample), last, 1e-5) << sample * 10 << " V";
+    EXPECT_EQ(voltsToDb(*t, 1.0f), t->level_table[998]);
 }
 
 TEST(Volts, FrequencyStopsAtPitchEntry10998WithItsFraction)
@@ -335,10 +335,10 @@ TEST(Volts, FrequencyStopsAtPitchEntry10998WithItsFraction)
     const double entry_10998 = t->pitch_table[10998], step = t->pitch_table[10999] - entry_10998;
     EXPECT_NEAR(entry_10998, 440.0 * std::pow(2.0, 5998 * 0.002 - 5.0), 0.01);
     EXPECT_NEAR(entry_10998, 56164.0, 1.0);
-    EXPECT_NEAR(volts_to_hz(*t, 1.2f), entry_10998 + 0.00024 * step, 0.01);
-    EXPECT_NEAR(volts_to_hz(*t, 1.19995f), entry_10998 + 0.75 * step, 0.01);
-    EXPECT_NEAR(volts_to_hz(*t, 1.19995f), 56223.0, 1.0);
-    EXPECT_EQ(volts_to_hz(*t, 5.0f), t->pitch_table[10998]);  // 50 V: position 30000, no fraction
+    EXPECT_NEAR(voltsToHz(*t, 1.2f), entry_10998 + 0.00024 * step, 0.01);
+    EXPECT_NEAR(voltsToHz(*t, 1.19995f), entry_10998 + 0.75 * step, 0.01);
+    EXPECT_NEAR(voltsToHz(*t, 1.19995f), 56223.0, 1.0);
+    EXPECT_EQ(voltsToHz(*t, 5.0f), t->pitch_table[10998]);  // 50 V: position 30000, no fraction
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "design_x4.h"
+#include "design_lanes.h"
 #include "fp_guard.h"
 
 namespace {
@@ -48,17 +48,18 @@ void expectLanesMatch(const biquad::Tables& tables, const biquad::DesignRate& ra
             for (float z : gains()) f.push_back(x), b.push_back(y), g.push_back(z);
     while (f.size() % 4) f.push_back(1000.0f), b.push_back(1.0f), g.push_back(0.0f);
     for (size_t i = 0; i < f.size(); i += 4) {
-        const biquad::detail::Coefficients4 v = biquad::detail::design4(tables, rate, type, _mm_loadu_ps(&f[i]),
-                                                                        _mm_loadu_ps(&b[i]), _mm_loadu_ps(&g[i]));
+        biquad::CoefficientLanes<biquad::lanes::Float4> v;
+        biquad::detail::design<biquad::lanes::Float4>(tables, rate, type, _mm_loadu_ps(&f[i]), _mm_loadu_ps(&b[i]),
+                                                      _mm_loadu_ps(&g[i]), v);
         alignas(16) float lanes[5][4];
-        _mm_store_ps(lanes[0], v.a0);
-        _mm_store_ps(lanes[1], v.a1);
-        _mm_store_ps(lanes[2], v.a2);
-        _mm_store_ps(lanes[3], v.b1);
-        _mm_store_ps(lanes[4], v.b2);
+        _mm_store_ps(lanes[0], v.a0.v);
+        _mm_store_ps(lanes[1], v.a1.v);
+        _mm_store_ps(lanes[2], v.a2.v);
+        _mm_store_ps(lanes[3], v.b1.v);
+        _mm_store_ps(lanes[4], v.b2.v);
         for (int l = 0; l < 4; ++l) {
             Coefficients one;
-            biquad::detail::design(tables, rate, type, f[i + l], b[i + l], g[i + l], one);
+            biquad::detail::design<float>(tables, rate, type, f[i + l], b[i + l], g[i + l], one);
             const Coefficients four{lanes[0][l], lanes[1][l], lanes[2][l], lanes[3][l], lanes[4][l]};
             ASSERT_TRUE(identical(one, four)) << "type " << type << " f " << f[i + l] << " b " << b[i + l] << " g " << g[i + l];
         }

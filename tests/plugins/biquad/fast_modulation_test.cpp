@@ -91,8 +91,8 @@ TEST(FastModulation, TheFastLayerGivesTheSamplesOfTheRule)
             const int32_t split = r.below(frames + 1);
             rule.host.makeCurrent();
             const bool volts = rule.module->inputMode() == biquad::kVolts;
-            if (split > 0) rule.module->fast_modulation_rule(0, split, volts);
-            if (frames > split) rule.module->fast_modulation_rule(split, frames - split, volts);
+            if (split > 0) rule.module->fastModulationRule(0, split, volts);
+            if (frames > split) rule.module->fastModulationRule(split, frames - split, volts);
 
             const auto a = fast.output(frames), b = rule.output(frames);
             for (int32_t j = 0; j < frames; ++j)

@@ -62,11 +62,11 @@ Coefficients designed(const Harness& h, int type, float hz, float octaves, float
 {
     Coefficients k;
     if (!truncating) {
-        biquad::design_coefficients(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
+        biquad::designCoefficients(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
         return k;
     }
     biquad_test::Truncating mode;
-    biquad::design_coefficients(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
+    biquad::designCoefficients(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
     return k;
 }
 
@@ -345,6 +345,21 @@ TEST(ModuleProcessing, CustomFastLoadsCoefficientsEverySampleEconomyOncePerCall)
         for (int j = 0; j < 8; ++j)
             EXPECT_FLOAT_EQ(out[static_cast<size_t>(j)], quality ? static_cast<float>(j + 1) : 1.0f) << j;
     }
+}
+
+// The five coefficient pins, each with its own value: a pin bound to another pin's
+// variable swaps two coefficients.
+TEST(ModuleProcessing, EachCoefficientPinFeedsItsOwnCoefficient)
+{
+    Harness h;
+    const float samples[5] = {0.01f, 0.02f, 0.03f, 0.04f, 0.05f};  // a0, a1, a2, b1, b2
+    for (int32_t p = 0; p < 5; ++p) h.fill(biquad::kPinA0 + p, samples[p]);
+    h.status(kType, PinChangedOnce, biquad::Custom);
+    h.stream(0);
+    h.process(4);
+    const Coefficients& k = h.module->coefficients();
+    const float loaded[5] = {k.a0, k.a1, k.a2, k.b1, k.b2};
+    for (int32_t p = 0; p < 5; ++p) EXPECT_EQ(loaded[p], 10.0f * samples[p]) << biquad::kPinRows[biquad::kPinA0 + p].name;
 }
 
 TEST(ModuleProcessing, ZeroAndSubnormalOutputsAreStoredAsPositiveZero)
