@@ -9,6 +9,7 @@ namespace se {
 class SEPin {
 public:
     SEPin() = default;
+    // [between stretches] pins are made at open and freed at close, with the owner's array.
     virtual ~SEPin() = default;
 
     // [between stretches] from the owner's open. A pin without a variable gets its own
