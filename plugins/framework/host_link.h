@@ -8,7 +8,8 @@ namespace se {
 
 class HostLink {
 public:
-    // Without a callback every request counts as answered 0.
+    // [any] From the side the object runs on; without a callback every request counts as
+    // answered 0.
     se_answer callHost(int32_t opcode, int32_t index = 0, int32_t value = 0,
                        void* pointer = nullptr, float opt = 0.0f) const
     {

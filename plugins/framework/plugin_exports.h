@@ -14,7 +14,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-// Accepts every load and unload notification.
+// [any] Accepts every load and unload notification.
 #define SE_LOAD_ENTRY \
     extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 #else
@@ -31,6 +31,7 @@ struct ModuleDescription {
     int32_t flags;
 };
 
+// [any] getModuleProperties.
 inline int32_t describeModule(const ModuleDescription& description, int32_t index, ModuleProperties* properties) noexcept
 {
     if (!properties) return 0;
@@ -43,7 +44,7 @@ inline int32_t describeModule(const ModuleDescription& description, int32_t inde
     return 1;
 }
 
-// makeModule: the audio module is built from (callback, host handle), the editor from
+// [any] makeModule: the audio module is built from (callback, host handle), the editor from
 // (host handle, callback); an unknown type, another index or no memory answers null.
 template <class AudioModule, class Editor>
 void* makeModuleOf(int32_t index, int32_t type, HostCallback callback, void* host_handle) noexcept
@@ -66,7 +67,7 @@ void* makeModuleOf(int32_t index, int32_t type, HostCallback callback, void* hos
     }
 }
 
-// main of the older generation: one module from the callback, null without memory.
+// [any] main of the older generation: one module from the callback, null without memory.
 template <class LegacyModule>
 LegacyModuleRecord* makeLegacyModule(HostCallback callback) noexcept
 {

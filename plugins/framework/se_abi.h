@@ -1,6 +1,16 @@
 // The host boundary of both plug-ins: records, opcodes, pin codes, events and the
 // one host callback. Layouts are exact on 32-bit builds; pointer fields widen on
 // 64-bit builds and nothing else changes.
+//
+// Every entry and hook of the framework says on which side of the host it runs:
+//   [processing]         inside a processing call: a stretch of the processing function
+//   [between stretches]  on the processing side, never while a stretch runs: dispatcher
+//                        calls, events, pin-change hooks (in the older generation also
+//                        inside its process entry, between the runs it splits a block into)
+//   [editor]             on the host's user-interface side, for an editor
+//   [any]                whenever the object or the library is called, on either side
+// "before open" and "after open" narrow a tag where the order matters. The host calls
+// one object from one caller at a time, so nothing here takes a lock.
 #pragma once
 
 #include <stddef.h>
@@ -26,6 +36,7 @@ extern "C" {
 // Answers are 32-bit integers; some are addresses, so they are pointer-wide.
 typedef intptr_t se_answer;
 
+// [any] The host's one service entry; an object calls it from the side it runs on.
 typedef se_answer(SE_CALL* HostCallback)(void* record, int32_t opcode, int32_t index,
                                          int32_t value, void* pointer, float opt);
 
@@ -46,13 +57,16 @@ enum PinDirection {
     PinSetup = 3  // set-up choice (legacy filter only)
 };
 
+// The framework acts on RepeatLast, EditorPin and AlsoAudio. The other three bits are
+// only passed to the host, and what they mean there is the host's own: nothing here
+// reads them, so each is named for its value in hex.
 enum PinFlag {
     PinFlagRepeatLast = 0x8,
-    PinFlagHost10 = 0x10,  // passed to the host only
-    PinFlagHost100 = 0x100,  // passed to the host only
+    PinFlagHost10 = 0x10,
+    PinFlagHost100 = 0x100,
     PinFlagEditorPin = 0x400,
     PinFlagAlsoAudio = 0x8000,
-    PinFlagHost10000 = 0x10000  // passed to the host only
+    PinFlagHost10000 = 0x10000
 };
 
 enum PinStatus {
@@ -83,6 +97,8 @@ enum EditorDispatcherOpcode {
     EditorMouseMove = 5,
     EditorAudioMessage = 6,
     EditorPinChanged = 7,
+    // What these five mean to the host is not known here, and no editor overrides their
+    // hooks; each is named for its opcode, as the older generation's query4 and query5 are.
     EditorHook8 = 8,
     EditorHook9 = 9,
     EditorQuery10 = 10,
@@ -120,8 +136,9 @@ enum AudioHostOpcode {
 // Requests an editor makes through its HostCallback; the numbers mean other things here.
 enum EditorHostOpcode {
     EditorHostRedraw = 0,
-    EditorHostConstruction3 = 3,  // index 100, value 60; once, at construction
-    EditorHostConstruction4 = 4,  // index 1; once, at construction
+    // Sent once while an editor is constructed; what the host makes of them is its own.
+    EditorHostConstruction3 = 3,  // index 100, value 60
+    EditorHostConstruction4 = 4,  // index 1
     EditorHostSetPinText = 6,     // index pin, pointer text
     EditorHostPinText = 7,        // index pin; answer: its text
     EditorHostPinValue = 14,      // index pin, pointer a word the host fills
@@ -176,12 +193,15 @@ typedef struct SeEvent {
 } SeEvent;
 
 struct ModuleRecord;
+// [between stretches] Every dispatcher call of an audio module, before and after open.
 typedef se_answer(SE_CALL* ModuleDispatcherFn)(struct ModuleRecord* record, int32_t opcode,
                                                int32_t index, int32_t value, void* pointer,
                                                float opt);
+// [processing] One stretch: frames from the buffer offset on, after open.
 typedef void(SE_CALL* ProcessFn)(void* object, int32_t buffer_offset, int32_t frames);
+// [between stretches] One timed event, after open.
 typedef void(SE_CALL* EventFn)(void* object, SeEvent* event);
-// A deferred call (event type 21) names an operation run on the module object.
+// [between stretches] A deferred call (event type 21) names an operation run on the module.
 typedef void(SE_CALL* DeferredFn)(void* object);
 
 typedef struct ModuleRecord {
@@ -197,6 +217,7 @@ typedef struct ModuleRecord {
 } ModuleRecord;
 
 struct EditorRecord;
+// [editor] Every call of an editor.
 typedef se_answer(SE_CALL* EditorDispatcherFn)(struct EditorRecord* record, int32_t opcode,
                                                int32_t index, int32_t value, void* pointer,
                                                float opt);
@@ -252,9 +273,11 @@ enum MouseFlag {
 
 // Older framework generation (filter plug-in).
 struct LegacyModuleRecord;
+// [between stretches] Every dispatcher call, before and after open.
 typedef se_answer(SE_CALL* LegacyDispatcherFn)(struct LegacyModuleRecord* record,
                                                int32_t opcode, int32_t index, int32_t value,
                                                void* pointer, float opt);
+// [processing] One whole host block, after open; the framework splits it at event times.
 typedef void(SE_CALL* LegacyProcessFn)(struct LegacyModuleRecord* record,
                                        int32_t buffer_offset, int32_t frames);
 
@@ -288,13 +311,17 @@ typedef struct LegacySeEvent {
 // The block named by a legacy deferred call (type 3).
 typedef struct LegacyDeferredBlock {
     intptr_t argument;
-    void(SE_CALL* function)(intptr_t argument);
+    void(SE_CALL* function)(intptr_t argument);  // [between stretches] at the event's time
 } LegacyDeferredBlock;
 
 // Exports.
+// [any] The description of module index 0.
 typedef int32_t(SE_CALL* GetModulePropertiesFn)(int32_t index, ModuleProperties* properties);
+// [any] A new audio module (type 1), driven from the processing side from then on, or a
+// new editor (type 2), driven from the editor side.
 typedef void*(SE_CALL* MakeModuleFn)(int32_t index, int32_t type, HostCallback callback,
                                      void* host_handle);
+// [any] A new module of the older generation, driven from the processing side.
 typedef LegacyModuleRecord*(SE_CALL* LegacyMainFn)(HostCallback callback);
 
 // ---------------------------------------------------------------- layouts

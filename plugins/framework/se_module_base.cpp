@@ -136,14 +136,14 @@ void SEModule_base::open()
 }
 
 void SEModule_base::close() {}
-void SEModule_base::hook2(int32_t, int32_t) {}
+void SEModule_base::spareHook(int32_t, int32_t) {}
 void SEModule_base::setSampleRate(float rate) { m_sampleRate = rate; }
 void SEModule_base::setBlockSize(int32_t frames) { m_blockSize = frames; }
 float SEModule_base::sampleRate() const { return m_sampleRate; }
 int32_t SEModule_base::blockSize() const { return m_blockSize; }
 bool SEModule_base::pinProperties(int32_t, PinProperties*) { return false; }
-bool SEModule_base::query1(void*) { return false; }
-bool SEModule_base::query2(void*) { return false; }
+bool SEModule_base::spareQueryA(void*) { return false; }
+bool SEModule_base::spareQueryB(void*) { return false; }
 void SEModule_base::resume() {}
 void SEModule_base::resumeCounted(int32_t) {}
 void SEModule_base::dataEvent(int32_t, int32_t, int16_t) {}

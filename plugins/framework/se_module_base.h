@@ -8,60 +8,73 @@ namespace se {
 
 class SEModule_base : public HostLink {
 public:
+    // [any] before open: from makeModule type 1; the record is filled, there are no pins.
     SEModule_base(HostCallback callback, void* host_handle);
+    // [between stretches] from dispatcher opcode 1, after close(): releases the pins.
     virtual ~SEModule_base();
 
-    // Processing side, between stretches: after a status event updated the pin.
+    // [between stretches] after open: a status event updated the pin; re-read variables here.
     virtual void pinStatusChanged(SEPin* pin);
-    // Processing side, between stretches: one timed event from the event entry.
+    // [between stretches] after open: one timed event from the event entry.
     virtual void handleEvent(const SeEvent* event);
-    // Any dispatcher call from the host.
+    // [between stretches] every dispatcher call from the host.
     virtual se_answer dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer,
                                float opt);
-    // Dispatcher opcode 0: builds the pin slots from the declarations.
+    // [between stretches] dispatcher opcode 0, before any processing: builds the pin slots.
     virtual void open();
-    // Dispatcher opcode 1, before destruction.
+    // [between stretches] dispatcher opcode 1, before destruction.
     virtual void close();
-    virtual void hook2(int32_t first, int32_t second);  // never called by the framework
+    // [any] never called: no opcode reaches it and its meaning is not known here, so it is
+    // a spare slot kept in its place among the hooks, as are the two spare queries.
+    virtual void spareHook(int32_t first, int32_t second);
+    // [between stretches] dispatcher opcode 2, before or after open.
     virtual void setSampleRate(float rate);
+    // [between stretches] dispatcher opcode 3, before or after open.
     virtual void setBlockSize(int32_t frames);
+    // [any] 44100.0 until the host sets it.
     virtual float sampleRate() const;
+    // [any] 1024 until the host sets it.
     virtual int32_t blockSize() const;
-    // Describes declared pin number `index`; the record arrives zero-filled.
+    // [between stretches] opcode 6, before or after open, and open itself: describes
+    // declared pin number `index`; the record arrives zero-filled.
     virtual bool pinProperties(int32_t index, PinProperties* properties);
-    virtual bool query1(void* address);  // never called by the framework
-    virtual bool query2(void* address);  // never called by the framework
-    // Dispatcher opcode 8.
+    virtual bool spareQueryA(void* address);  // [any] never called, as spareHook
+    virtual bool spareQueryB(void* address);  // [any] never called, as spareHook
+    // [between stretches] after open: dispatcher opcode 8, the host calls again after a sleep.
     virtual void resume();
+    // [between stretches] after open: dispatcher opcode 8 with a count above 0, after resume().
     virtual void resumeCounted(int32_t count);
-    // Event type 2.
+    // [between stretches] after open: event type 2.
     virtual void dataEvent(int32_t time_stamp, int32_t value, int16_t item);
-    // Dispatcher opcode 12.
+    // [between stretches] dispatcher opcode 12: a message for the audio module.
     virtual void editorMessage(int32_t identifier, int32_t byte_count, void* data);
 
-    // Installs a processing function; tells the host only when something changed.
+    // [processing] or [between stretches]: installs a processing function; tells the host
+    // only when something changed.
     void setProcessFunction(ProcessFn function, int32_t word1 = 0, int32_t word2 = 0,
                             int32_t word3 = 0);
-    // The pin in slot index, or null when there is no such slot. A slot no declared pin
-    // filled is a pin of its own index with no variable: a status event for it still
-    // reaches pinStatusChanged, which re-reads only the variables the module declared.
+    // [any] after open: the pin in slot index, or null when there is no such slot. A slot
+    // no declared pin filled is a pin of its own index with no variable: a status event for
+    // it still reaches pinStatusChanged, which re-reads only the variables the module declared.
     SEPin* pin(int32_t index) const { return m_pins.at(index); }
-    int32_t pinCount() const { return m_pins.count(); }
-    // The host's sample clock; during a processing call the time of its first frame.
+    int32_t pinCount() const { return m_pins.count(); }  // [any] 0 before open
+    // [processing] or [between stretches]: the host's sample clock; during a processing call
+    // the time of its first frame.
     int32_t sampleClock() const { return static_cast<int32_t>(callHost(AudioHostSampleClock)); }
-    // Processing side: the output will not change; the host may stop calling.
+    // [processing]: the output will not change; the host may stop calling.
     void sleep() const { callHost(AudioHostSleep); }
-    // A message for this instance's editor, which the host delivers as editor opcode 6.
+    // [processing] or [between stretches]: a message for this instance's editor, which the
+    // host delivers as editor opcode 6.
     void sendToEditor(int32_t identifier, int32_t byte_count, const void* data) const
     {
         callHost(AudioHostMessageToEditor, byte_count, identifier, const_cast<void*>(data));
     }
 
-    ModuleRecord* record() { return &m_record; }
-    const ProcessBlock& processBlock() const { return m_processBlock; }
-    ProcessFn processFunction() const { return m_processBlock.function; }
+    ModuleRecord* record() { return &m_record; }                            // [any]
+    const ProcessBlock& processBlock() const { return m_processBlock; }     // [any]
+    ProcessFn processFunction() const { return m_processBlock.function; }  // [any]
 
-    // The object a record or entry refers to.
+    // [any] The object a record or entry refers to.
     static SEModule_base* fromObject(void* object) { return static_cast<SEModule_base*>(object); }
 
 private:
@@ -74,8 +87,8 @@ private:
     ProcessBlock m_processBlock;
 };
 
-// Adapts a member routine of a concrete module to the process entry's form. A host that
-// passes no object gets nothing done, as from the other entries.
+// [processing] Adapts a member routine of a concrete module to the process entry's form.
+// A host that passes no object gets nothing done, as from the other entries.
 template <class M, void (M::*Routine)(int32_t, int32_t)>
 void SE_CALL processThunk(void* object, int32_t buffer_offset, int32_t frames)
 {

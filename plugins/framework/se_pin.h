@@ -9,21 +9,24 @@ namespace se {
 class SEPin {
 public:
     SEPin() = default;
+    // [between stretches] pins are made at open and freed at close, with the owner's array.
     virtual ~SEPin() = default;
 
-    // Called by the owner's open. A pin without a variable gets its own storage by
-    // type; the older generation gives an Int pin none (int_has_storage false).
+    // [between stretches] from the owner's open. A pin without a variable gets its own
+    // storage by type; the older generation gives an Int pin none (int_has_storage false).
     void init(HostLink* owner, int32_t index, void* variable, int32_t data_type,
               bool int_has_storage = true);
-    // A slot no declared pin fills: it knows its owner and its own index, and holds
-    // no variable and no value.
+    // [between stretches] from the owner's open: a slot no declared pin fills knows its
+    // owner and its own index, and holds no variable and no value.
     void initEmpty(HostLink* owner, int32_t index);
-    // False for a slot that no declared pin filled.
+    // [any] False for a slot that no declared pin filled.
     bool declared() const { return m_declared; }
 
-    // Asks the host to report a new status for this pin from the given time.
+    // [processing] or [between stretches]: asks the host to report a new status for this
+    // pin from the given time.
     void sendStatus(int32_t time, int32_t status) const;
 
+    // [any] What the pin is; the status changes between stretches only.
     void* variable() const { return m_variable; }
     HostLink* owner() const { return m_owner; }
     int32_t index() const { return m_index; }

@@ -128,7 +128,7 @@ void SEModule_base::open()
 }
 
 void SEModule_base::close() {}
-void SEModule_base::hook() {}
+void SEModule_base::spareHook() {}
 void SEModule_base::setSampleRate(float rate) { m_sampleRate = rate; }
 void SEModule_base::setBlockSize(int32_t frames) { m_blockSize = frames; }
 float SEModule_base::sampleRate() const { return m_sampleRate; }

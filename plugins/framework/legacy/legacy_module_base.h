@@ -10,68 +10,89 @@ namespace biquad::legacy {
 
 class SEModule_base : public se::HostLink {
 public:
-    // A processing function of the concrete module: (buffer offset, frame count).
+    // [processing] A processing function of the concrete module: (buffer offset, frame count).
     using ProcessFunction = void (SEModule_base::*)(int32_t, int32_t);
 
+    // [any] before open: from main; the record is filled, there are no pins.
     explicit SEModule_base(HostCallback callback);
 
-    // Processing side, between stretches: after a status event wrote the pin's value.
+    // [between stretches] after open, inside the process entry: a status event wrote the
+    // pin's value; re-read variables here.
     virtual void pinStatusChanged(se::SEPin* pin);
+    // [between stretches] from the dispatcher entry after opcode 1: frees what is queued.
     virtual ~SEModule_base();
-    // The process entry's work: one host block, split at queued event times.
+    // [processing] after open: the process entry's work, one host block split at queued
+    // event times.
     virtual void processWithEvents(int32_t buffer_offset, int32_t frames);
-    // Any dispatcher call from the host except the destruction after opcode 1.
+    // [between stretches] any dispatcher call from the host except the destruction after
+    // opcode 1.
     virtual se_answer dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt);
-    // Dispatcher opcode 0: sample clock, then one pin per slot from the declarations.
+    // [between stretches] dispatcher opcode 0, before any block: sample clock, then one pin
+    // per slot from the declarations.
     virtual void open();
-    // Dispatcher opcode 1, before the entry destroys the module.
+    // [between stretches] dispatcher opcode 1, before the entry destroys the module.
     virtual void close();
-    virtual void hook();  // never called by the framework
+    // [any] never called: no opcode reaches it and its meaning is not known here, so it is
+    // a spare slot kept in its place among the hooks.
+    virtual void spareHook();
+    // [between stretches] dispatcher opcode 2, before or after open.
     virtual void setSampleRate(float rate);
+    // [between stretches] dispatcher opcode 3, before or after open.
     virtual void setBlockSize(int32_t frames);
+    // [any] 44100.0 until the host sets it.
     virtual float sampleRate() const;
+    // [any] 1024 until the host sets it.
     virtual int32_t blockSize() const;
-    // Processing side: one due event, with the sample clock at its time stamp.
+    // [between stretches] after open, inside the process entry: one due event, with the
+    // sample clock at its time stamp.
     virtual void handleEvent(LegacySeEvent* event);
-    // Dispatcher opcode 9; the record's three addresses are filled on true.
+    // [between stretches] dispatcher opcode 9, before or after open; the record's three
+    // addresses are filled on true.
     virtual bool moduleProperties(LegacyModuleProperties* properties);
-    // Describes declared pin number `index`; the record arrives zero-filled.
+    // [between stretches] opcode 6, before or after open, and open itself: describes
+    // declared pin number `index`; the record arrives zero-filled.
     virtual bool pinProperties(int32_t index, PinProperties* properties);
-    virtual bool query5(void* address);  // dispatcher opcode 5
-    virtual bool query4(void* address);  // dispatcher opcode 4
-    // Dispatcher opcode 8: the clock follows the host again, late events move up to it.
+    // [between stretches] dispatcher opcodes 5 and 4: what they ask is not known here; each
+    // is named for its opcode and answers false.
+    virtual bool query5(void* address);
+    virtual bool query4(void* address);
+    // [between stretches] after open: dispatcher opcode 8, the clock follows the host again
+    // and late events move up to it.
     virtual void resume();
-    // Event type 2.
+    // [between stretches] after open, inside the process entry: event type 2.
     virtual void dataEvent(int32_t time_stamp, int32_t value, int16_t item);
 
-    // The pin in slot index, or null when there is no such slot or no declared pin
-    // filled it. A status event here carries a value and the filter counts a streaming
-    // status as a streaming input, so a status for a pin that is not there is dropped.
+    // [any] after open: the pin in slot index, or null when there is no such slot or no
+    // declared pin filled it. A status event here carries a value and the filter counts a
+    // streaming status as a streaming input, so a status for a pin that is not there is dropped.
     se::SEPin* pin(int32_t index) const
     {
         se::SEPin* p = m_pins.at(index);
         return p && p->declared() ? p : nullptr;
     }
-    int32_t pinCount() const { return m_pins.count(); }
-    // The time of the next frame this module will produce.
+    int32_t pinCount() const { return m_pins.count(); }  // [any] 0 before open
+    // [any] The time of the next frame this module will produce.
     uint32_t SampleClock() const { return m_sampleClock; }
-    // Processing side: the output will not change; the host may stop calling.
+    // [processing]: the output will not change; the host may stop calling.
     void sleep() const { callHost(AudioHostSleep); }
-    bool eventsPending() const { return !m_events.empty(); }
-    const EventQueue& events() const { return m_events; }
-    ProcessFunction processFunction() const { return m_process; }
+    bool eventsPending() const { return !m_events.empty(); }  // [any]
+    const EventQueue& events() const { return m_events; }     // [any]
+    ProcessFunction processFunction() const { return m_process; }  // [any]
 
-    LegacyModuleRecord* record() { return &m_record; }
+    LegacyModuleRecord* record() { return &m_record; }  // [any]
+    // [any] The module a record refers to, or null.
     static SEModule_base* fromRecord(LegacyModuleRecord* record)
     {
         return record ? static_cast<SEModule_base*>(record->object) : nullptr;
     }
 
-    // Queues a call of `function(argument)` at `time`; the framework owns the block.
+    // [processing] or [between stretches]: queues a call of `function(argument)` at `time`;
+    // the framework owns the block.
     bool queueDeferredCall(uint32_t time, void(SE_CALL* function)(intptr_t), intptr_t argument);
 
 protected:
-    // Stores the processing function; the framework itself calls it, the host is not told.
+    // [processing] or [between stretches]: stores the processing function; the framework
+    // itself calls it, the host is not told.
     void setProcessFunction(ProcessFunction function) { m_process = function; }
 
 private:

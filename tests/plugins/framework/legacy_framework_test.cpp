@@ -1,6 +1,6 @@
-// The older framework generation on its own: record, dispatcher answers, the event
-// queue's order, block splitting, values carried by status events, resume, deferred
-// calls and what open makes of the declarations.
+// The older framework generation on its own, on the shared scripted host: record,
+// dispatcher answers, the event queue's order, block splitting, values carried by status
+// events, resume, deferred calls and what open makes of the declarations.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,30 +9,18 @@
 #include <vector>
 
 #include "legacy_module_base.h"
+#include "support/scripted_host.h"
 
 namespace {
 
 using biquad::legacy::SEModule_base;
+using test_support::ScriptedHost;
 
 struct Trace {
     std::string what;     // "run" or "event"
     int32_t first = 0;    // run: buffer offset; event: value
     int32_t second = 0;   // run: frames; event: clock when handled
 };
-
-uint32_t g_hostClock = 0;
-int32_t g_pinCount = 0;
-std::vector<std::pair<int32_t, int32_t>> g_textRequests;  // host opcode 2: (index, value)
-
-se_answer SE_CALL probeHost(void*, int32_t opcode, int32_t index, int32_t value, void*, float)
-{
-    switch (opcode) {
-    case AudioHostSampleClock: return static_cast<se_answer>(g_hostClock);
-    case AudioHostPinCount: return g_pinCount;
-    case AudioHostTextPinValue: g_textRequests.emplace_back(index, value); return 0;
-    default: return 0;
-    }
-}
 
 // Declares a configurable pin list and records what the framework calls.
 class Probe : public SEModule_base {
@@ -42,7 +30,7 @@ public:
         void* variable;
         int32_t flags;
     };
-    explicit Probe(std::vector<Pin> pins = {}) : SEModule_base(probeHost), m_declared(std::move(pins))
+    explicit Probe(std::vector<Pin> pins = {}) : SEModule_base(ScriptedHost::callback), m_declared(std::move(pins))
     {
         setProcessFunction(static_cast<ProcessFunction>(&Probe::run));
     }
@@ -92,14 +80,19 @@ void queue(SEModule_base& m, int32_t time, int32_t type, int32_t value, int32_t 
 
 void processBlock(SEModule_base& m, int32_t frames) { m.record()->process(m.record(), 0, frames); }
 
+// The scripted host answers the sample clock and the pin count, and logs every request.
 class LegacyFramework : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Host opcode 2, the text pins' values: (index, value) in the order asked.
+    std::vector<std::pair<int32_t, int32_t>> textRequests() const
     {
-        g_hostClock = 0;
-        g_pinCount = 0;
-        g_textRequests.clear();
+        std::vector<std::pair<int32_t, int32_t>> requests;
+        for (const test_support::HostCall& c : host.calls)
+            if (c.opcode == AudioHostTextPinValue) requests.emplace_back(c.index, c.value);
+        return requests;
     }
+
+    ScriptedHost host;
 };
 
 TEST_F(LegacyFramework, RecordHasMagicEntriesObjectAndRevisionAtTheirOffsets)
@@ -231,14 +224,14 @@ TEST_F(LegacyFramework, SeveralEventsSplitOneBlockIntoConsecutiveRuns)
 
 TEST_F(LegacyFramework, ResumeRestampsLateEventsAtTheHostClockInOrder)
 {
-    g_hostClock = 100;
+    host.clock = 100;
     Probe probe;
     call(probe, LegacyOpen);
     EXPECT_EQ(probe.SampleClock(), 100u);
     queue(probe, 200, 99, 1);
     queue(probe, 300, 99, 2);
     queue(probe, 900, 99, 3);
-    g_hostClock = 500;
+    host.clock = 500;
     call(probe, LegacyResume);
     EXPECT_EQ(probe.SampleClock(), 500u);
     std::vector<int32_t> stamps;
@@ -286,7 +279,7 @@ TEST_F(LegacyFramework, ABlockAcrossTheClockWrapTakesItsEventsInTimeOrder)
         {"past the block's end", {60u, 0xFFFFFFF7u}, {1}, {1}, 1},
     };
     for (const WrapCase& c : cases) {
-        g_hostClock = kStart;
+        host.clock = kStart;
         Probe probe;
         call(probe, LegacyOpen);
         for (size_t n = 0; n < c.stamps.size(); ++n) queue(probe, static_cast<int32_t>(c.stamps[n]), 99, static_cast<int32_t>(n));
@@ -309,13 +302,13 @@ TEST_F(LegacyFramework, ABlockAcrossTheClockWrapTakesItsEventsInTimeOrder)
 
 TEST_F(LegacyFramework, ResumeAcrossTheClockWrapRestampsOnlyTheLateEvents)
 {
-    g_hostClock = 0xFFFFFF00u;
+    host.clock = 0xFFFFFF00u;
     Probe probe;
     call(probe, LegacyOpen);
     queue(probe, static_cast<int32_t>(0xFFFFFF80u), 99, 1);
     queue(probe, 0x08, 99, 2);
     queue(probe, 0x40, 99, 3);
-    g_hostClock = 0x10;  // the host ran on past the wrap while the module slept
+    host.clock = 0x10;  // the host ran on past the wrap while the module slept
     call(probe, LegacyResume);
     std::vector<uint32_t> stamps;
     for (const LegacySeEvent* e = probe.events().head(); e; e = e->next) stamps.push_back(static_cast<uint32_t>(e->time_stamp));
@@ -325,7 +318,7 @@ TEST_F(LegacyFramework, ResumeAcrossTheClockWrapRestampsOnlyTheLateEvents)
 TEST_F(LegacyFramework, AnEventJustBeforeTheClockAcrossTheWrapIsDueNow)
 {
     // A late event (the host broke its contract) is due at the clock, not 2^32 frames on.
-    g_hostClock = 0x04;
+    host.clock = 0x04;
     Probe probe;
     call(probe, LegacyOpen);
     queue(probe, static_cast<int32_t>(0xFFFFFFFEu), 99, 1);
@@ -352,7 +345,7 @@ TEST_F(LegacyFramework, StatusEventsWriteTheirValueByDataType)
     float real = 0.0f;
     int32_t integer = 0;
     const char* text = nullptr;
-    g_pinCount = 5;
+    host.pin_count = 5;
     Probe probe({{PinEnum, &enum_field, 0}, {PinBool, &flag, 0}, {PinFloat, &real, 0}, {PinInt, &integer, 0},
                  {PinText, &text, 0}});
     call(probe, LegacyOpen);
@@ -370,14 +363,13 @@ TEST_F(LegacyFramework, StatusEventsWriteTheirValueByDataType)
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(real, 2.5f);
     EXPECT_EQ(integer, 0);  // nothing is written for Int
-    ASSERT_EQ(g_textRequests.size(), 1u);
-    EXPECT_EQ(g_textRequests[0], (std::pair<int32_t, int32_t>{4, 9}));
+    EXPECT_EQ(textRequests(), (std::vector<std::pair<int32_t, int32_t>>{{4, 9}}));
 }
 
 TEST_F(LegacyFramework, ChangedOnceFallsBackToStaticAfterThePinChange)
 {
     int32_t field = 0;
-    g_pinCount = 1;
+    host.pin_count = 1;
     Probe probe({{PinEnum, &field, 0}});
     call(probe, LegacyOpen);
     queue(probe, 0, SeEventPinStatus, PinChangedOnce, 1, 0);
@@ -392,7 +384,7 @@ TEST_F(LegacyFramework, ChangedOnceFallsBackToStaticAfterThePinChange)
 TEST_F(LegacyFramework, StatusEventsForMissingPinsOrBeforeOpenAreIgnored)
 {
     int32_t field = 0;
-    g_pinCount = 1;
+    host.pin_count = 1;
     Probe probe({{PinEnum, &field, 0}});
     queue(probe, 0, SeEventPinStatus, PinChangedOnce, 5, 0);  // before open: no pins yet
     processBlock(probe, 1);
@@ -408,7 +400,7 @@ TEST_F(LegacyFramework, AStatusForASlotWithoutADeclaredPinIsNotDelivered)
     // Four slots, two declared pins and no repetition: slots 2 and 3 stay empty.
     int32_t field = 0;
     float* buffer = nullptr;
-    g_pinCount = 4;
+    host.pin_count = 4;
     Probe probe({{PinEnum, &field, 0}, {PinAudio, &buffer, 0}});
     call(probe, LegacyOpen);
     EXPECT_EQ(probe.pinCount(), 4);
@@ -428,7 +420,7 @@ TEST_F(LegacyFramework, OpenGivesEveryDeclaredPinASlotAndRepeatsTheLast)
 {
     float* buffer = nullptr;
     int32_t field = 0;
-    g_pinCount = 6;
+    host.pin_count = 6;
     // An editor pin still takes its slot; the last pin repeats into the rest.
     Probe probe({{PinEnum, &field, PinFlagEditorPin}, {PinAudio, &buffer, 0}, {PinInt, nullptr, PinFlagRepeatLast}});
     call(probe, LegacyOpen);
