@@ -12,6 +12,8 @@ native=(build-essential cmake ninja-build pkg-config
         # display, and reads the tool's text output as it is; the -nox build pulls in no
         # GUI toolkit.
         gnuplot-nox
+        # The manual page of modhost, made from its own --help.
+        help2man
         clang-14 libclang-rt-14-dev valgrind)
 # Wine, and an X server with a keystroke tool for the test that types into Windows'
 # own file dialogs.
