@@ -5,20 +5,53 @@
 
 #include "modhost/output_file.h"
 
-// The encoder only; its functions stay inside this file.
+#if defined(_WIN32)
+// Debian has no libpng for the cross build, only the stb header: the encoder stays
+// inside this file.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+#else
+#include <png.h>
+#endif
 
 namespace modhost {
 namespace {
 
+#if defined(_WIN32)
 void appendBytes(void* context, void* data, int size)
 {
     auto* bytes = static_cast<std::vector<char>*>(context);
     const auto* p = static_cast<const char*>(data);
     bytes->insert(bytes->end(), p, p + size);
 }
+
+bool encodePng(const std::vector<uint8_t>& rgb, size_t w, size_t h, std::vector<char>& png)
+{
+    return stbi_write_png_to_func(appendBytes, &png, static_cast<int>(w), static_cast<int>(h), 3, rgb.data(),
+                                  static_cast<int>(w * 3)) != 0;
+}
+#else
+// libpng's own interface for whole images: no jump out of its errors to handle here, and
+// zlib's deflate, several times faster than stb's with a smaller file.
+bool encodePng(const std::vector<uint8_t>& rgb, size_t w, size_t h, std::vector<char>& png)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    // The bound is the worst case of the format, so that one pass encodes it.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    png.resize(size);
+    const bool ok = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(),
+                                              static_cast<png_int_32>(w * 3), nullptr) != 0;
+    png_image_free(&image);
+    if (!ok) return false;
+    png.resize(size);
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -38,8 +71,7 @@ bool writePicturePng(const platform::SurfaceOwner& surface, const std::string& p
         rgb[i * 3 + 2] = pixels[i * 4 + 0];
     }
     std::vector<char> png;
-    if (!stbi_write_png_to_func(appendBytes, &png, static_cast<int>(w), static_cast<int>(h), 3, rgb.data(),
-                                static_cast<int>(w * 3))) {
+    if (w == 0 || h == 0 || !encodePng(rgb, w, h, png)) {
         if (error) *error = "cannot write " + path + ": the picture cannot be encoded";
         return false;
     }
