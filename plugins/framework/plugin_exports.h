@@ -44,26 +44,41 @@ inline int32_t describeModule(const ModuleDescription& description, int32_t inde
     return 1;
 }
 
+// [any] One audio module from (callback, host handle); null without memory. A host that
+// has no editor (a DAW's processing binary) makes the module through this alone.
+template <class AudioModule>
+void* makeAudioModuleOf(HostCallback callback, void* host_handle) noexcept
+{
+    try {
+        auto* module = new (std::nothrow) AudioModule(callback, host_handle);
+        return module ? module->record() : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// [any] One editor from (host handle, callback); null without memory.
+template <class Editor>
+void* makeEditorOf(HostCallback callback, void* host_handle) noexcept
+{
+    try {
+        auto* editor = new (std::nothrow) Editor(host_handle, callback);
+        return editor ? editor->record() : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 // [any] makeModule: the audio module is built from (callback, host handle), the editor from
 // (host handle, callback); an unknown type, another index or no memory answers null.
 template <class AudioModule, class Editor>
 void* makeModuleOf(int32_t index, int32_t type, HostCallback callback, void* host_handle) noexcept
 {
     if (index != 0) return nullptr;
-    try {
-        switch (type) {
-        case MakeAudioModule: {
-            auto* module = new (std::nothrow) AudioModule(callback, host_handle);
-            return module ? module->record() : nullptr;
-        }
-        case MakeEditor: {
-            auto* editor = new (std::nothrow) Editor(host_handle, callback);
-            return editor ? editor->record() : nullptr;
-        }
-        default: return nullptr;
-        }
-    } catch (...) {
-        return nullptr;
+    switch (type) {
+    case MakeAudioModule: return makeAudioModuleOf<AudioModule>(callback, host_handle);
+    case MakeEditor: return makeEditorOf<Editor>(callback, host_handle);
+    default: return nullptr;
     }
 }
 

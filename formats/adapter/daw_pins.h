@@ -1,0 +1,102 @@
+// How a DAW sees each pin of a plug-in: an audio port, a parameter, an audio port with a
+// parameter added to it, string state, or nothing (an editor button). Names, types,
+// directions and enum lists come from the plug-in's own pin rows; a plug-in's table of
+// DawPin rows adds only what the rows do not say (ranges, defaults, units) and is checked
+// against them at compile time.
+#pragma once
+
+#include <cstdint>
+
+#include "pin_rows.h"
+
+namespace adapter {
+
+enum class DawRole : uint8_t {
+    AudioIn,         // an audio input port
+    AudioOut,        // an audio output port
+    ModulatedInput,  // an audio input port whose samples are added to a parameter's value
+    Parameter,       // a host parameter (Enum, Int, Float pins)
+    State,           // string state the host saves and restores (Text pins)
+    None             // not shown to the DAW (an editor's momentary button)
+};
+
+struct DawPin {
+    DawRole role;
+    float minimum;        // parameters and modulated inputs
+    float maximum;
+    float default_value;  // what a new instance starts with
+    const char* unit;     // "Hz", "dB", ...; null for none
+    // Enum labels with their values, "label=value,..." or "label,label,..." (values
+    // counting from 0); null takes the pin row's own list.
+    const char* labels;
+    bool integer;  // stepped in whole numbers
+};
+
+// The role a pin's row allows: a table row that names another fails to compile.
+constexpr bool roleFits(const se::PinRow& row, DawRole role)
+{
+    switch (role) {
+    case DawRole::AudioIn:
+    case DawRole::ModulatedInput: return row.data_type == PinAudio && row.direction != PinOutput;
+    case DawRole::AudioOut: return row.data_type == PinAudio && row.direction == PinOutput;
+    case DawRole::Parameter:
+        return row.data_type == PinEnum || row.data_type == PinInt || row.data_type == PinFloat;
+    case DawRole::State: return row.data_type == PinText;
+    case DawRole::None: return row.data_type == PinBool;
+    }
+    return false;
+}
+
+template <int N>
+constexpr bool tableFits(const se::PinRow (&rows)[N], const DawPin (&pins)[N])
+{
+    for (int n = 0; n < N; ++n) {
+        if (!roleFits(rows[n], pins[n].role)) return false;
+        if (pins[n].role == DawRole::Parameter || pins[n].role == DawRole::ModulatedInput) {
+            if (!(pins[n].minimum <= pins[n].default_value && pins[n].default_value <= pins[n].maximum)) return false;
+        }
+    }
+    return true;
+}
+
+template <int N>
+constexpr int countRole(const DawPin (&pins)[N], DawRole role)
+{
+    int count = 0;
+    for (const DawPin& pin : pins) count += pin.role == role;
+    return count;
+}
+
+// Audio inputs the DAW sees: plain inputs and modulated inputs, in declared order.
+template <int N>
+constexpr int audioInputCount(const DawPin (&pins)[N])
+{
+    return countRole(pins, DawRole::AudioIn) + countRole(pins, DawRole::ModulatedInput);
+}
+
+// Parameters the DAW sees: parameters and modulated inputs, in declared order.
+template <int N>
+constexpr int parameterCount(const DawPin (&pins)[N])
+{
+    return countRole(pins, DawRole::Parameter) + countRole(pins, DawRole::ModulatedInput);
+}
+
+}  // namespace adapter
+
+namespace adapter {
+
+// A factory preset: values of some pins by their declared number; every other pin keeps
+// its default. `text` is the value of a State pin, `number` that of any other.
+struct PresetValue {
+    int pin;
+    float number;
+    const char* text;
+};
+
+struct DawPreset {
+    const char* name;
+    const PresetValue* values;
+    int count;
+};
+
+}  // namespace adapter
