@@ -100,3 +100,73 @@ struct DawPreset {
 };
 
 }  // namespace adapter
+
+namespace adapter {
+
+// A pin's name as a format's symbol or state key: lower case, every run of other
+// characters one '_', none at either end ("  Output" is "output", "Amp/Mod" "amp_mod").
+// Writes at most `capacity` bytes, the zero included.
+constexpr void symbolOf(const char* name, char* out, int capacity)
+{
+    int length = 0;
+    bool gap = false;
+    for (const char* c = name; c && *c && length + 1 < capacity; ++c) {
+        const char ch = *c;
+        const bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (!alnum) {
+            gap = length > 0;
+            continue;
+        }
+        if (gap && length + 2 < capacity) out[length++] = '_';
+        gap = false;
+        out[length++] = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    }
+    if (capacity > 0) out[length] = '\0';
+}
+
+// The DAW's number of a pin among the parameters (Parameter and ModulatedInput pins in
+// declared order), of the state entries (State pins), of the audio inputs (AudioIn and
+// ModulatedInput) or outputs; -1 when the pin is not one of them.
+template <int N>
+constexpr int parameterIndexOf(const DawPin (&pins)[N], int pin)
+{
+    int index = 0;
+    for (int n = 0; n < N; ++n) {
+        const bool counts = pins[n].role == DawRole::Parameter || pins[n].role == DawRole::ModulatedInput;
+        if (n == pin) return counts ? index : -1;
+        index += counts;
+    }
+    return -1;
+}
+
+template <int N>
+constexpr int stateIndexOf(const DawPin (&pins)[N], int pin)
+{
+    int index = 0;
+    for (int n = 0; n < N; ++n) {
+        if (n == pin) return pins[n].role == DawRole::State ? index : -1;
+        index += pins[n].role == DawRole::State;
+    }
+    return -1;
+}
+
+// The pin of the DAW's parameter `index`; -1 past the last.
+template <int N>
+constexpr int pinOfParameter(const DawPin (&pins)[N], int index)
+{
+    for (int n = 0; n < N; ++n) {
+        if (parameterIndexOf(pins, n) == index && index >= 0) return n;
+    }
+    return -1;
+}
+
+template <int N>
+constexpr int pinOfState(const DawPin (&pins)[N], int index)
+{
+    for (int n = 0; n < N; ++n) {
+        if (stateIndexOf(pins, n) == index && index >= 0) return n;
+    }
+    return -1;
+}
+
+}  // namespace adapter
