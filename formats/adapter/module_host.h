@@ -65,6 +65,9 @@ public:
     void process(const float* const* inputs, float* const* outputs, uint32_t frames) noexcept;
 
     bool asleep() const noexcept { return m_asleep; }
+    // True on a thread while it runs inside a call into a module: what a plug-in does
+    // there (its own allocations) is not the adapter's.
+    static bool insideModule() noexcept;
     uint64_t processCalls() const noexcept { return m_processCalls; }
 
 private:
