@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 #include "pin_rows.h"
 #include "platform/fp_mode.h"
 
@@ -271,6 +273,7 @@ bool ModuleHost::activate(float sample_rate, int32_t max_frames) noexcept
     for (int n = 0; n < m_pinCount; ++n) {
         Pin& pin = m_pins[static_cast<size_t>(n)];
         pin.reported = pin.streaming = false;
+        pin.filled = 0;
         // The module's own variables hold its buffers' addresses.
         if (pin.properties.data_type == PinAudio && pin.properties.variable && pin.slot >= 0)
             *static_cast<float**>(pin.properties.variable) = slotBuffer(pin.slot);
@@ -354,24 +357,75 @@ void ModuleHost::addChange(int32_t frame, int declared, int32_t status, bool has
         Change{frame, static_cast<int16_t>(declared), static_cast<int16_t>(status), has_value};
 }
 
-void ModuleHost::fillInput(Pin& pin, const float* samples, int32_t frames) noexcept
+namespace {
+
+// Both targets are x86 with SSE2: four samples a step. Answers whether every sample
+// (plus the offset, when kAdd) has the bits `held`; with kStore it also writes them to
+// `buffer`. Without an offset the samples go as they are (adding +0 would turn -0 into +0).
+template <bool kStore, bool kAdd>
+bool copyAndCompare(const float* samples, float offset, uint32_t held, float* buffer, int32_t frames)
+{
+    const __m128i held4 = _mm_set1_epi32(static_cast<int32_t>(held));
+    const __m128 add = _mm_set1_ps(offset);
+    __m128i differs = _mm_setzero_si128();
+    auto step = [&](int32_t at, __m128i& into) {
+        __m128 v = _mm_loadu_ps(samples + at);
+        if constexpr (kAdd) v = _mm_add_ps(v, add);
+        if constexpr (kStore) _mm_storeu_ps(buffer + at, v);
+        into = _mm_or_si128(into, _mm_xor_si128(_mm_castps_si128(v), held4));
+    };
+    int32_t i = 0;
+    // Sixteen samples a turn into four independent sums, so the loads are what limits it.
+    __m128i d1 = _mm_setzero_si128(), d2 = _mm_setzero_si128(), d3 = _mm_setzero_si128();
+    for (; i + 16 <= frames; i += 16) {
+        step(i, differs);
+        step(i + 4, d1);
+        step(i + 8, d2);
+        step(i + 12, d3);
+    }
+    differs = _mm_or_si128(_mm_or_si128(differs, d1), _mm_or_si128(d2, d3));
+    for (; i + 4 <= frames; i += 4) step(i, differs);
+    uint32_t tail = 0;
+    for (; i < frames; ++i) {
+        const float v = kAdd ? samples[i] + offset : samples[i];
+        if constexpr (kStore) buffer[i] = v;
+        tail |= bitsOf(v) ^ held;
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(differs, _mm_setzero_si128())) == 0xFFFF && tail == 0;
+}
+
+}  // namespace
+
+bool ModuleHost::fillInput(Pin& pin, const float* samples, int32_t frames) noexcept
 {
     float* buffer = slotBuffer(pin.slot);
     const float offset = pin.number;
-    if (samples) {
-        for (int32_t i = 0; i < frames; ++i) buffer[i] = samples[i] + offset;
+    const bool add = bitsOf(offset) != 0;
+    bool held;
+    if (!samples) {
+        held = bitsOf(offset) == pin.held_bits;
+        if (!(held && pin.filled >= frames)) std::fill(buffer, buffer + frames, offset);
+    } else if (pin.reported && !pin.streaming && pin.filled >= frames &&
+               (add ? copyAndCompare<false, true>(samples, offset, pin.held_bits, buffer, frames)
+                    : copyAndCompare<false, false>(samples, offset, pin.held_bits, buffer, frames))) {
+        // A held input whose buffer already holds its value: nothing to copy.
+        return true;
     } else {
-        for (int32_t i = 0; i < frames; ++i) buffer[i] = offset;
+        held = add ? copyAndCompare<true, true>(samples, offset, pin.held_bits, buffer, frames)
+                   : copyAndCompare<true, false>(samples, offset, pin.held_bits, buffer, frames);
     }
+    pin.filled = held ? std::max(pin.filled, frames) : 0;
+    return held;
 }
 
 // What the module is told of one input over a chunk: a value that holds for at least
 // kHeldFrames is reported once where it changes, as a note gate or a knob arrives; a value
 // that changes sooner streams, until it holds that long again. A chunk too short to tell
 // keeps what the module was last told.
-void ModuleHost::scanInput(int declared, int32_t frames) noexcept
+void ModuleHost::scanInput(int declared, int32_t frames, bool held_throughout) noexcept
 {
     Pin& pin = m_pins[static_cast<size_t>(declared)];
+    if (pin.reported && !pin.streaming && held_throughout) return;
     const float* samples = slotBuffer(pin.slot);
     // Room for the streaming report that ends the scan, whatever comes before it.
     auto room = [&] { return m_changeCount < kMostEvents - 1; };
@@ -388,6 +442,7 @@ void ModuleHost::scanInput(int declared, int32_t frames) noexcept
         }
         pin.streaming = false;
         pin.held_bits = bitsOf(samples[0]);
+        pin.filled = 0;
         addChange(0, declared, PinChangedOnce, false);
         i = run;
     } else if (pin.streaming) {
@@ -398,6 +453,7 @@ void ModuleHost::scanInput(int declared, int32_t frames) noexcept
         if (!holds(start, frames - start)) return;
         pin.streaming = false;
         pin.held_bits = last;
+        pin.filled = 0;
         addChange(start, declared, PinChangedOnce, false);
         return;
     }
@@ -407,6 +463,7 @@ void ModuleHost::scanInput(int declared, int32_t frames) noexcept
         const int32_t run = runLength(samples, i, frames);
         if (holds(i, run)) {
             pin.held_bits = bitsOf(samples[i]);
+            pin.filled = 0;
             addChange(i, declared, PinChangedOnce, false);
             i += run;
             continue;
@@ -515,8 +572,7 @@ void ModuleHost::chunk(const float* const* inputs, float* const* outputs, uint32
             if (pin.properties.data_type == PinAudio) {
                 int k = 0;
                 while (m_audioInputs[static_cast<size_t>(k)] != n) ++k;
-                fillInput(pin, inputs ? inputs[k] + offset : nullptr, frames);
-                scanInput(n, frames);
+                scanInput(n, frames, fillInput(pin, inputs ? inputs[k] + offset : nullptr, frames));
             } else {
                 addChange(0, n, PinChangedOnce, true);
             }
@@ -530,8 +586,7 @@ void ModuleHost::chunk(const float* const* inputs, float* const* outputs, uint32
         }
         for (int k = 0; k < m_audioInputCount; ++k) {
             const int n = m_audioInputs[static_cast<size_t>(k)];
-            fillInput(m_pins[static_cast<size_t>(n)], inputs ? inputs[k] + offset : nullptr, frames);
-            scanInput(n, frames);
+            scanInput(n, frames, fillInput(m_pins[static_cast<size_t>(n)], inputs ? inputs[k] + offset : nullptr, frames));
         }
     }
     // A stable insertion sort: a chunk holds a few changes, mostly in order already.
