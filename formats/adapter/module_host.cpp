@@ -429,13 +429,13 @@ void ModuleHost::scanInput(int declared, int32_t frames, bool held_throughout) n
     const float* samples = slotBuffer(pin.slot);
     // Room for the streaming report that ends the scan, whatever comes before it.
     auto room = [&] { return m_changeCount < kMostEvents - 1; };
-    auto holds = [&](int32_t from, int32_t run) { return run >= kHeldFrames && room(); };
+    auto holds = [&](int32_t run) { return run >= kHeldFrames && room(); };
     int32_t i = 0;
     if (!pin.reported) {
         pin.reported = true;
         const int32_t run = runLength(samples, 0, frames);
         // The first value is taken as held unless it changes within the first chunk.
-        if (run < frames && !holds(0, run)) {
+        if (run < frames && !holds(run)) {
             pin.streaming = true;
             addChange(0, declared, PinStreaming, false);
             return;
@@ -450,7 +450,7 @@ void ModuleHost::scanInput(int declared, int32_t frames, bool held_throughout) n
         int32_t start = frames - 1;
         const uint32_t last = bitsOf(samples[start]);
         while (start > 0 && bitsOf(samples[start - 1]) == last) --start;
-        if (!holds(start, frames - start)) return;
+        if (!holds(frames - start)) return;
         pin.streaming = false;
         pin.held_bits = last;
         pin.filled = 0;
@@ -461,7 +461,7 @@ void ModuleHost::scanInput(int declared, int32_t frames, bool held_throughout) n
         while (i < frames && bitsOf(samples[i]) == pin.held_bits) ++i;
         if (i == frames) return;
         const int32_t run = runLength(samples, i, frames);
-        if (holds(i, run)) {
+        if (holds(run)) {
             pin.held_bits = bitsOf(samples[i]);
             pin.filled = 0;
             addChange(i, declared, PinChangedOnce, false);
