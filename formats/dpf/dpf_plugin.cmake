@@ -116,6 +116,10 @@ function(daw_plugin name)
                                                             ${PROJECT_SOURCE_DIR}/plugins)
   target_include_directories(${name}_dpf_settings SYSTEM INTERFACE ${dpf})
   target_compile_definitions(${name}_dpf_settings INTERFACE DISTRHO_NAMESPACE=${name}Dpf DAW_PLUGIN_HAS_UI=${has_ui})
+  if(has_ui)
+    # DPF's DSP side learns from these that the UI is Cairo's (the LV2 TTL names it).
+    target_compile_definitions(${name}_dpf_settings INTERFACE DGL_CAIRO HAVE_CAIRO HAVE_DGL)
+  endif()
 
   # The plug-in class and the module, compiled once for every format.
   add_library(${name}_daw_dsp STATIC ${ARG_DSP_SOURCES})
