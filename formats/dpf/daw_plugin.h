@@ -109,12 +109,14 @@ protected:
         parameter.ranges = ParameterRanges(daw_pin.default_value, daw_pin.minimum, daw_pin.maximum);
         const char* list = daw::enumList(row, daw_pin);
         if (!list) return;
+        // DPF counts the items in a byte: a longer list shows its first 255.
         int count = 0;
-        daw::forEachEnumItem(list, [&](const daw::EnumItem&) { ++count; });
+        daw::forEachEnumItem(list, [&](const daw::EnumItem&) { count += count < 255; });
         if (count == 0) return;
         auto* values = new ParameterEnumerationValue[count];
         int n = 0;
         daw::forEachEnumItem(list, [&](const daw::EnumItem& item) {
+            if (n == count) return;
             values[n].label = item.label.c_str();
             values[n].value = item.value;
             ++n;
