@@ -14,7 +14,11 @@ native=(build-essential cmake ninja-build pkg-config
         gnuplot-nox
         # The manual page of modhost, made from its own --help.
         help2man
-        clang-14 libclang-rt-14-dev valgrind)
+        clang-14 libclang-rt-14-dev valgrind
+        # The DAW formats: DPF's sources, the LV2 headers, DGL's Cairo and X11 for the UI,
+        # ALSA and RtAudio/RtMidi for the JACK programs' fallback.
+        dpf-source lv2-dev libcairo2-dev libx11-dev libxcursor-dev libxext-dev libxrandr-dev
+        libasound2-dev librtaudio-dev librtmidi-dev)
 # Wine, and an X server with a keystroke tool for the test that types into Windows'
 # own file dialogs.
 wine=(wine wine32:i386 xvfb xdotool)

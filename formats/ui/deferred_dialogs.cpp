@@ -1,6 +1,13 @@
 #include "deferred_dialogs.h"
 
+#include <filesystem>
+
 namespace daw_ui {
+namespace {
+
+constexpr char kNotSavedCaption[] = "Error: File not saved";
+
+}  // namespace
 
 std::string_view fileNameOf(std::string_view path)
 {
@@ -40,10 +47,34 @@ std::optional<platform::FileDialogAnswer> DeferredDialogs::fileDialog(const plat
         // Asked again (a save that failed comes back to its dialog) or anew: the browser,
         // unless one is open already; the editor meanwhile sees a cancel and returns.
         m_answer.reset();
-        if (!m_browsing && m_open && m_open(dialog.kind, dialog.proposed)) m_browsing = dialog.kind;
+        if (m_browsing) return std::nullopt;
+        if (m_open && m_open(dialog.kind, dialog.proposed)) {
+            m_browsing = dialog.kind;
+            return std::nullopt;
+        }
+        if (dialog.kind == platform::FileDialogKind::Save) return saveWithoutBrowser(dialog.proposed);
     } catch (...) {
     }
     return std::nullopt;
+}
+
+std::optional<platform::FileDialogAnswer> DeferredDialogs::saveWithoutBrowser(std::string_view proposed)
+{
+    if (m_answeredDirectly) return std::nullopt;
+    const std::string path(proposed);
+    std::error_code ec;
+    if (path.empty() || path.front() != '/') {
+        messageBox("No folder to save \"" + path + "\" in.", kNotSavedCaption);
+        return std::nullopt;
+    }
+    // Anything there, or a folder that cannot be looked into, counts as taken.
+    const std::filesystem::file_type there = std::filesystem::symlink_status(path, ec).type();
+    if (there != std::filesystem::file_type::not_found) {
+        messageBox(path + " exists.\nGive \"File Name\" another name to save, or remove the file.", kNotSavedCaption);
+        return std::nullopt;
+    }
+    m_answeredDirectly = true;
+    return platform::FileDialogAnswer{path, std::string(fileNameOf(path))};
 }
 
 void DeferredDialogs::messageBox(std::string_view text, std::string_view caption)

@@ -2,6 +2,10 @@
 // editor asks and waits, the browser does not. The first ask opens the browser and is
 // answered "cancelled"; when the user has chosen, the host asks the editor again (it
 // presses the same button) and this time the dialog answers the chosen path, once.
+// A browser that cannot save (DPF's own on X11 without a desktop portal only opens): a
+// save dialog is answered with the path it proposes (the editor's "File Name" in the
+// folder last chosen, or the user's home) when no file is there; an existing file is
+// never overwritten unasked, and the user is told to name another.
 // Message boxes go to the DAW side, which shows them.
 #pragma once
 
@@ -29,12 +33,18 @@ public:
     // other dialog, and every dialog after it, opens the browser again.
     void answerNext(platform::FileDialogKind kind, std::string path);
     void forgetAnswer() { m_answer.reset(); }
+    // A button that asks for a file was pressed: a save without a browser may be answered
+    // once more. Within one press it is answered once, so that a save whose write fails,
+    // and which asks again, ends.
+    void buttonPressed() { m_answeredDirectly = false; }
     bool browserOpen() const { return m_browsing.has_value(); }
 
     std::optional<platform::FileDialogAnswer> fileDialog(const platform::FileDialogShown& dialog) override;
     void messageBox(std::string_view text, std::string_view caption) override;
 
 private:
+    std::optional<platform::FileDialogAnswer> saveWithoutBrowser(std::string_view proposed);
+
     struct Answer {
         platform::FileDialogKind kind;
         std::string path;
@@ -43,6 +53,7 @@ private:
     ShowMessage m_show;
     std::optional<Answer> m_answer;
     std::optional<platform::FileDialogKind> m_browsing;  // the kind of the open browser
+    bool m_answeredDirectly = false;                     // a save without a browser, this press
 };
 
 // The last part of a path: "/a/b.tr8" is "b.tr8".

@@ -66,7 +66,7 @@ EditorHost::EditorHost(const EditorPlugin& plugin, DawSide& daw, WindowInfo area
       m_daw(daw),
       m_area(area),
       m_dialogs([this](platform::FileDialogKind kind, std::string_view proposed) {
-                    return m_daw.openFileBrowser(kind, proposed);
+                    return m_daw.browseForFile(kind, proposed);
                 },
                 [this](std::string_view text, std::string_view caption) { m_daw.showMessage(text, caption); }),
       m_fileDirectory(homeFolder())
@@ -216,9 +216,9 @@ void EditorHost::tellDaw(int declared)
     if (shownAsParameter(role)) {
         const int32_t type = dataType(declared);
         const float value = type == PinFloat || type == PinAudio ? stored.real : static_cast<float>(stored.integer);
-        m_daw.parameterChanged(static_cast<uint32_t>(parameterIndex(declared)), value);
+        m_daw.parameterEdited(static_cast<uint32_t>(parameterIndex(declared)), value);
     } else if (role == adapter::DawRole::State) {
-        m_daw.stateChanged(stateKey(m_plugin.rows[static_cast<size_t>(declared)]).c_str(), stored.text.c_str());
+        m_daw.stateEdited(stateKey(m_plugin.rows[static_cast<size_t>(declared)]).c_str(), stored.text.c_str());
     }
 }
 
@@ -320,6 +320,7 @@ void EditorHost::applyPreset(const adapter::DawPreset& preset)
 void EditorHost::pressButton(int pin)
 {
     if (!m_record || !validPin(pin) || dataType(pin) != PinBool) return;
+    m_dialogs.buttonPressed();
     StoredPin button = m_store[static_cast<size_t>(pin)];
     button.integer = 1;
     hostWrite(pin, button);

@@ -40,12 +40,12 @@ class DawSide {
 public:
     virtual ~DawSide() = default;
     // The editor set a pin the DAW sees: parameter `index` (plain value) or state `key`.
-    virtual void parameterChanged(uint32_t index, float value) = 0;
-    virtual void stateChanged(const char* key, const char* text) = 0;
+    virtual void parameterEdited(uint32_t index, float value) = 0;
+    virtual void stateEdited(const char* key, const char* text) = 0;
     virtual void redrawRequested() = 0;
     // Opens the DAW's file browser, which answers later (EditorHost::fileChosen); false
     // when none could be opened. `proposed` is the path the editor's dialog offers.
-    virtual bool openFileBrowser(platform::FileDialogKind kind, std::string_view proposed) = 0;
+    virtual bool browseForFile(platform::FileDialogKind kind, std::string_view proposed) = 0;
     // A message box of the editor: an error the user must see.
     virtual void showMessage(std::string_view text, std::string_view caption) = 0;
 };

@@ -135,6 +135,41 @@ TEST_F(EditorUi, BrowserThatCannotOpenLeavesTheEditorAsItWas)
     EXPECT_EQ(text(kPinFileName), "Envelope001.tr8");
 }
 
+TEST_F(EditorUi, SaveWithoutBrowserWritesTheProposedFileAndNeverOverwritesOne)
+{
+    start();
+    daw.browser_opens = false;
+    daw.clear();
+    host->pressButton(kPinSave);
+    const std::filesystem::path proposed = folder / "Envelope001.tr8";
+    EXPECT_EQ(sizeOf(proposed), 148u);
+    EXPECT_TRUE(daw.messages.empty());
+
+    // The user's own file under that name stays as it is; the user is told why.
+    { std::ofstream(proposed, std::ios::binary | std::ios::trunc) << "the user's file"; }
+    host->pressButton(kPinSave);
+    EXPECT_EQ(sizeOf(proposed), std::string("the user's file").size());
+    ASSERT_EQ(daw.messages.size(), 1u);
+    EXPECT_NE(daw.messages[0].find("exists"), std::string::npos) << daw.messages[0];
+
+    // Another name, given as the host's state, saves beside it.
+    apply({"File Name", "other.tr8"});
+    host->pressButton(kPinSave);
+    EXPECT_EQ(sizeOf(folder / "other.tr8"), 148u);
+}
+
+TEST_F(EditorUi, SaveWithoutBrowserWhoseWriteFailsEnds)
+{
+    start();
+    daw.browser_opens = false;
+    apply({"File Name", "no such folder/x.tr8"});
+    daw.clear();
+    // The editor asks again after its error; the second ask of the press is cancelled.
+    host->pressButton(kPinSave);
+    EXPECT_EQ(daw.messages.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "no such folder"));
+}
+
 TEST_F(EditorUi, LoadOfAFileThatIsNotThereKeepsTheEnvelope)
 {
     start();

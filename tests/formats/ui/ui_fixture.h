@@ -81,10 +81,10 @@ public:
         std::string proposed;
     };
 
-    void parameterChanged(uint32_t index, float value) override { parameters.push_back({index, value}); }
-    void stateChanged(const char* key, const char* text) override { states.push_back({key, text}); }
+    void parameterEdited(uint32_t index, float value) override { parameters.push_back({index, value}); }
+    void stateEdited(const char* key, const char* text) override { states.push_back({key, text}); }
     void redrawRequested() override { ++redraws; }
-    bool openFileBrowser(platform::FileDialogKind kind, std::string_view proposed) override
+    bool browseForFile(platform::FileDialogKind kind, std::string_view proposed) override
     {
         browsers.push_back({kind, std::string(proposed)});
         return browser_opens;
