@@ -9,11 +9,14 @@
 // standard error and a line across the top of the window until the next click.
 #include "DistrhoPluginInfo.h"
 
-// The picture of the editor's 400 x 200 drawing area; a build whose info names none
-// gets these (the window is sized from the editor either way).
+// A host may size its frame from these before the UI opens, so they should name the
+// picture of the editor's 400 x 200 area; the window takes that size in any case.
 #ifndef DISTRHO_UI_DEFAULT_WIDTH
 #define DISTRHO_UI_DEFAULT_WIDTH 401
 #define DISTRHO_UI_DEFAULT_HEIGHT 201
+#endif
+#if DISTRHO_UI_DEFAULT_WIDTH != 401 || DISTRHO_UI_DEFAULT_HEIGHT != 201
+#warning "DISTRHO_UI_DEFAULT_WIDTH and DISTRHO_UI_DEFAULT_HEIGHT should be 401 and 201, the editor's picture"
 #endif
 
 #include <algorithm>
@@ -244,10 +247,14 @@ private:
 
     void showMessage(std::string_view text, std::string_view caption) override
     {
-        // DPF offers no message box: the standard error, and a line over the picture.
+        // DPF offers no message box: the standard error, and a line over the picture. The
+        // line shows printable ASCII alone, as a path's other bytes need not be UTF-8 and
+        // Cairo stops drawing on a text that is not.
         std::string line = std::string(caption) + ": " + std::string(text);
         std::replace(line.begin(), line.end(), '\n', ' ');
         std::fprintf(stderr, "Velmora: %s\n", line.c_str());
+        for (char& c : line)
+            if (c < 0x20 || c > 0x7E) c = '?';
         m_message = line;
         repaint();
     }
