@@ -141,7 +141,6 @@ se_answer EditorHost::serve(int32_t opcode, int32_t index, int32_t value, void* 
 {
     switch (opcode) {
     case EditorHostRedraw:
-        m_needsPaint = true;
         m_daw.redrawRequested();
         return 0;
     case EditorHostSetPinText:
@@ -249,7 +248,6 @@ Picture EditorHost::paint()
     const platform::DrawObjectOwner panel(platform::createSolidBrush(kPanelColour));
     platform::fillRect(m_surface->dc(), platform::Rect{0, 0, width, height}, panel.get());
     platform::setBkMode(m_surface->dc(), platform::kBackgroundTransparent);
-    m_needsPaint = false;
     dispatch(EditorPaint, static_cast<int32_t>(m_surface->dc()), 0, &m_area);
     return Picture{m_surface->pixels(), width, height};
 }

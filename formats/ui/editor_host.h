@@ -86,11 +86,9 @@ public:
     // False when the editor could not be made or the tables do not match; every other
     // call then does nothing.
     bool valid() const { return m_record != nullptr; }
-    const WindowInfo& area() const { return m_area; }
 
     // The editor painted on the host's panel; empty pixels when no surface could be made.
     Picture paint();
-    bool needsPaint() const { return m_needsPaint; }
 
     // Mouse calls in drawing-area pixels, flags of MouseFlag bits.
     void mouseDown(int32_t x, int32_t y, int32_t flags);
@@ -152,7 +150,6 @@ private:
     std::string m_fileDirectory;
     bool m_telling = false;  // false while the new editor writes its defaults
     bool m_captured = false;
-    bool m_needsPaint = true;
     int m_echoDepth = 0;
     int m_callDepth = 0;  // editor calls in progress, nested ones included
 };
