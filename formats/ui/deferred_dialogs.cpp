@@ -45,9 +45,10 @@ std::optional<platform::FileDialogAnswer> DeferredDialogs::fileDialog(const plat
             return answer;
         }
         // Asked again (a save that failed comes back to its dialog) or anew: the browser,
-        // unless one is open already; the editor meanwhile sees a cancel and returns.
+        // which replaces one still open (so that a browser whose answer never comes holds
+        // nothing up); the editor meanwhile sees a cancel and returns.
         m_answer.reset();
-        if (m_browsing) return std::nullopt;
+        m_browsing.reset();
         if (m_open && m_open(dialog.kind, dialog.proposed)) {
             m_browsing = dialog.kind;
             return std::nullopt;
@@ -70,7 +71,8 @@ std::optional<platform::FileDialogAnswer> DeferredDialogs::saveWithoutBrowser(st
     // Anything there, or a folder that cannot be looked into, counts as taken.
     const std::filesystem::file_type there = std::filesystem::symlink_status(path, ec).type();
     if (there != std::filesystem::file_type::not_found) {
-        messageBox(path + " exists.\nGive \"File Name\" another name to save, or remove the file.", kNotSavedCaption);
+        const char* why = there == std::filesystem::file_type::none ? " cannot be checked." : " exists.";
+        messageBox(path + why + "\nGive \"File Name\" another name to save, or remove the file.", kNotSavedCaption);
         return std::nullopt;
     }
     m_answeredDirectly = true;

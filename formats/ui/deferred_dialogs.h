@@ -1,7 +1,9 @@
 // The editor's file dialogs answered by a DAW's file browser, which answers later: the
 // editor asks and waits, the browser does not. The first ask opens the browser and is
 // answered "cancelled"; when the user has chosen, the host asks the editor again (it
-// presses the same button) and this time the dialog answers the chosen path, once.
+// presses the same button) and this time the dialog answers the chosen path, once. A
+// new ask while a browser is open opens another in its place (the DAW's browser keeps
+// one at a time), and the choice answers the last.
 // A browser that cannot save (DPF's own on X11 without a desktop portal only opens): a
 // save dialog is answered with the path it proposes (the editor's "File Name" in the
 // folder last chosen, or the user's home) when no file is there; an existing file is
@@ -37,7 +39,6 @@ public:
     // once more. Within one press it is answered once, so that a save whose write fails,
     // and which asks again, ends.
     void buttonPressed() { m_answeredDirectly = false; }
-    bool browserOpen() const { return m_browsing.has_value(); }
 
     std::optional<platform::FileDialogAnswer> fileDialog(const platform::FileDialogShown& dialog) override;
     void messageBox(std::string_view text, std::string_view caption) override;

@@ -88,18 +88,24 @@ TEST_F(EditorUi, CancelledBrowserChangesNothingAndTheButtonWorksAgain)
     EXPECT_EQ(daw.browsers.size(), 2u);
 }
 
-TEST_F(EditorUi, OneBrowserAtATime)
+TEST_F(EditorUi, ChoiceAnswersTheLastButtonPressed)
 {
     start();
-    daw.clear();
+    apply({"nodes", kNodes});
     host->pressButton(kPinSave);
+    const std::filesystem::path file = folder / "kept.tr8";
+    host->fileChosen(file.c_str());
+    ASSERT_EQ(sizeOf(file), 148u);
+    apply({"nodes", "(0.0,0.0)(1.0,10.0)(2.0,0.0)(3.0,0.0)(4.0,0.0)(5.0,0.0)(6.0,0.0)(7.0,0.0)(8.0,0.0)"});
+    daw.clear();
+    // Save, then Load before the browser answered: the Load's browser replaces the Save's.
     host->pressButton(kPinSave);
     host->pressButton(kPinLoad);
-    EXPECT_EQ(daw.browsers.size(), 1u);
-    // The answer goes to the dialog that opened the browser: a save.
-    const std::filesystem::path chosen = folder / "first.tr8";
-    host->fileChosen(chosen.c_str());
-    EXPECT_EQ(sizeOf(chosen), 148u);
+    ASSERT_EQ(daw.browsers.size(), 2u);
+    EXPECT_EQ(daw.browsers[1].kind, FileDialogKind::Open);
+    host->fileChosen(file.c_str());
+    EXPECT_EQ(nodeValues(text(kPinNodes)), nodeValues(kNodes));
+    EXPECT_EQ(sizeOf(file), 148u);
 }
 
 TEST_F(EditorUi, FailedSaveShowsItsMessageAndOpensTheBrowserAgain)
