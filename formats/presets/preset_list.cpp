@@ -1,28 +1,17 @@
 // Prints Velmora's factory presets, one a line, for scripts/presets.sh, which makes the
 // envelope files and pictures from them: the file stem, then NAME=VALUE pins as modhost
 // takes them, separated by tabs, and last a "Horiz Zoom" that shows the whole envelope
-// in the picture. Stems are the names in lower case, blanks as '-'.
+// in the picture.
 #include <cstdio>
 #include <string>
 
 #include "envelope_record.h"
 #include "node_text.h"
 #include "pins.h"
+#include "preset_files.h"
 #include "velmora/presets.h"
 
 namespace {
-
-std::string stemOf(const char* name)
-{
-    std::string stem;
-    for (const char* c = name; *c; ++c) {
-        const char ch = *c;
-        if (ch >= 'A' && ch <= 'Z') stem += static_cast<char>(ch - 'A' + 'a');
-        else if (ch == ' ') stem += '-';
-        else stem += ch;
-    }
-    return stem;
-}
 
 // The zoom that puts the end node at 85 % of the width, the sustain gap (30 % of the
 // width at any zoom) included. The editor's own fit leaves room for the gap only at small
@@ -47,7 +36,7 @@ float viewZoom(const adapter::DawPreset& preset)
 int main()
 {
     for (const adapter::DawPreset& preset : velmora::kPresets) {
-        std::string line = stemOf(preset.name);
+        std::string line = presets::stemOf(preset.name);
         for (int k = 0; k < preset.count; ++k) {
             const adapter::PresetValue& value = preset.values[k];
             line += '\t';
