@@ -120,10 +120,6 @@ if(NOT WIN32)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Velmora developers")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
       "Velmora, an eight-stage envelope generator with a node editor, and a biquad filter, as LV2, VST3, CLAP and JACK plug-ins")
-  if(DAW_USER_INSTALL)
-    # Absolute destinations in one home: not a tree for a package.
-    set(CPACK_GENERATOR "")
-  endif()
 else()
   # The modular host's two DLLs, zipped for its module folder.
   install(FILES $<TARGET_FILE:Velmora> $<TARGET_FILE:Module> DESTINATION . COMPONENT modular_host)
@@ -137,4 +133,7 @@ set(CPACK_PACKAGE_NAME ${daw_package})
 set(CPACK_PACKAGE_VERSION 1.0.0)
 set(CPACK_PACKAGE_VENDOR "The Velmora developers")
 set(CPACK_STRIP_FILES ON)
-include(CPack)
+# Absolute destinations in one home are no tree for a package: no cpack configuration.
+if(NOT DAW_USER_INSTALL)
+  include(CPack)
+endif()

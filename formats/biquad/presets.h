@@ -1,11 +1,11 @@
-// The filter's factory presets. Values are what the module reads on its pins: the three
-// parameter inputs carry one tenth of their value in Hz, octaves and dB (80 is 800 Hz),
-// as in Hz/Octave/dB mode, which both presets set.
+// The filter's factory presets, in the values a DAW shows: the frequency in Hz, the
+// bandwidth in octaves and the gain in dB of Hz/Octave/dB mode, which both set (the
+// adapter hands a modulated input's port a tenth of its parameter, as the filter reads it).
 #pragma once
 
+#include "biquad/dsp/design.h"
+#include "biquad/pins.h"
 #include "daw_pins.h"
-#include "dsp/design.h"
-#include "pins.h"
 
 namespace biquad {
 namespace presets {
@@ -13,14 +13,22 @@ namespace presets {
 // A low pass at 800 Hz with a narrow 0.4-octave bandwidth: about 11 dB of resonance at
 // the corner, 12 dB an octave above it.
 inline constexpr adapter::PresetValue kResonantLowPass[] = {
-    {kPinFilterType, LowPass, nullptr}, {kPinCenterFreq, 80.0f, nullptr}, {kPinBandwidth, 0.04f, nullptr},
-    {kPinGain, 0.0f, nullptr},     {kPinInputMode, kHzOctaveDb, nullptr}, {kPinQuality, kEconomy, nullptr},
+    {kPinFilterType, LowPass, nullptr},
+    {kPinCenterFreq, 800.0f, nullptr},
+    {kPinBandwidth, 0.4f, nullptr},
+    {kPinGain, 0.0f, nullptr},
+    {kPinInputMode, kHzOctaveDb, nullptr},
+    {kPinQuality, kEconomy, nullptr},
 };
 
 // A 6 dB peak one octave wide at 1 kHz, flat far from it.
 inline constexpr adapter::PresetValue kMidPeak[] = {
-    {kPinFilterType, Peak, nullptr},    {kPinCenterFreq, 100.0f, nullptr}, {kPinBandwidth, 0.1f, nullptr},
-    {kPinGain, 0.6f, nullptr},     {kPinInputMode, kHzOctaveDb, nullptr}, {kPinQuality, kEconomy, nullptr},
+    {kPinFilterType, Peak, nullptr},
+    {kPinCenterFreq, 1000.0f, nullptr},
+    {kPinBandwidth, 1.0f, nullptr},
+    {kPinGain, 6.0f, nullptr},
+    {kPinInputMode, kHzOctaveDb, nullptr},
+    {kPinQuality, kEconomy, nullptr},
 };
 
 template <int N>

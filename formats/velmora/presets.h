@@ -2,12 +2,14 @@
 // text (nine "(x,y)" groups, x in 100 ms, y from 0 bottom to 10 top) and the stage pins;
 // "EnvParams" is left out on purpose, for the adapter makes it from the nodes at the
 // host's own sample rate. Nodes past the end node are never played; they sit at 0
-// after it so that a drag in the editor finds them in order.
+// after it so that a drag in the editor finds them in order. "Horiz Zoom" opens the
+// editor on the whole envelope: the end node at about 85 % of the width, after the
+// sustain gap (30 % of the width) where there is one.
 #pragma once
 
 #include "daw_pins.h"
-#include "pins.h"
-#include "stage_index.h"
+#include "velmora/dsp/stage_index.h"
+#include "velmora/pins.h"
 
 namespace velmora {
 namespace presets {
@@ -20,6 +22,7 @@ inline constexpr adapter::PresetValue kPluck[] = {
     {kPinEndSeg, 2, nullptr},
     {kPinInvert, 0, nullptr},
     {kPinAmpMod, 0, nullptr},
+    {kPinHorizZoom, 2.8f, nullptr},
 };
 
 // Full level 5 ms after the key goes down, held flat while it stays down (stage 2 is
@@ -30,6 +33,7 @@ inline constexpr adapter::PresetValue kOrganGate[] = {
     {kPinEndSeg, 2, nullptr},
     {kPinInvert, 0, nullptr},
     {kPinAmpMod, 0, nullptr},
+    {kPinHorizZoom, 5.0f, nullptr},
 };
 
 // A 1.5 s swell, a settle to 0.8 where it waits (stage 2), and a 3 s release.
@@ -39,6 +43,7 @@ inline constexpr adapter::PresetValue kPadSwell[] = {
     {kPinEndSeg, 2, nullptr},
     {kPinInvert, 0, nullptr},
     {kPinAmpMod, 0, nullptr},
+    {kPinHorizZoom, 0.11f, nullptr},
 };
 
 // A 1 ms hit and a decay in three straight pieces, steep first: half level at 60 ms,
@@ -49,6 +54,7 @@ inline constexpr adapter::PresetValue kPercussiveDecay[] = {
     {kPinEndSeg, 3, nullptr},
     {kPinInvert, 0, nullptr},
     {kPinAmpMod, 0, nullptr},
+    {kPinHorizZoom, 0.7f, nullptr},
 };
 
 // A 20 ms jump to 0.6, then a slow climb to full level at 600 ms, where it waits
@@ -59,6 +65,7 @@ inline constexpr adapter::PresetValue kTwoStageAttack[] = {
     {kPinEndSeg, 2, nullptr},
     {kPinInvert, 0, nullptr},
     {kPinAmpMod, 0, nullptr},
+    {kPinHorizZoom, 0.6f, nullptr},
 };
 
 template <int N>

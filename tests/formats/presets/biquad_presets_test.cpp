@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "biquad/presets.h"
+#include "presets.h"
 #include "modhost/audio_instance.h"
 #include "modhost/library.h"
 #include "support/plugin_path.h"
@@ -66,7 +66,9 @@ protected:
         for (int k = 0; k < preset.count; ++k) {
             const adapter::PresetValue& value = preset.values[k];
             if (module->pins()[static_cast<size_t>(value.pin)].data_type == PinAudio) {
-                module->setSource(value.pin, modhost::makeConstant(value.number));
+                // A DAW's value of a modulated input reaches its port as a tenth, the
+                // filter's sample for it (100 is 1000 Hz).
+                module->setSource(value.pin, modhost::makeConstant(value.number / 10.0f));
             } else {
                 modhost::PinValue pin;
                 pin.integer = static_cast<int32_t>(value.number);

@@ -15,7 +15,7 @@
 #include "params_text.h"
 #include "plugins/velmora/editor/editor_fixture.h"
 #include "preset_files.h"
-#include "velmora/presets.h"
+#include "presets.h"
 
 namespace {
 
@@ -140,6 +140,13 @@ TEST(VelmoraPresets, NodesAreNineFiniteNodesInTimeOrderAndTheStagesFitThem)
         EXPECT_TRUE(sustain == velmora::kNoSustain || (sustain >= 0 && sustain < end)) << sustain;
         EXPECT_EQ(nodes[static_cast<size_t>(velmora::endNodeIndex(static_cast<int16_t>(end)))].y, 100.0f)
             << "the end node is silent";
+        // The editor opens on the whole envelope: the end node, after the sustain gap (30 %
+        // of the width) where there is one, between half and 95 % of the width.
+        const float zoom = valueOf(preset, velmora::kPinHorizZoom) ? valueOf(preset, velmora::kPinHorizZoom)->number : 1;
+        const float end_percent = zoom * nodes[static_cast<size_t>(velmora::endNodeIndex(static_cast<int16_t>(end)))].x +
+                                  (sustain < end ? 30.0f : 0.0f);
+        EXPECT_GE(end_percent, 50.0f);
+        EXPECT_LE(end_percent, 95.0f);
         EXPECT_EQ(numberOf(preset, velmora::kPinInvert), 0);
         EXPECT_EQ(numberOf(preset, velmora::kPinAmpMod), 0);
         // The adapter makes the parameter text from the nodes at the host's rate: a
@@ -178,7 +185,7 @@ protected:
         module->open();
         for (int k = 0; k < preset.count; ++k) {
             const adapter::PresetValue& value = preset.values[k];
-            if (value.pin == velmora::kPinNodes) continue;  // the editor's pin: the module holds no slot for it
+            if (module->pins()[static_cast<size_t>(value.pin)].slot < 0) continue;  // the editor's own pins
             modhost::PinValue pin;
             if (value.text) pin.text = value.text;
             else pin.integer = static_cast<int32_t>(value.number);
