@@ -1,4 +1,4 @@
-// Prints Velmora's factory presets, one a line, for scripts/presets.sh, which makes the
+// Prints Velmora's factory presets that set an envelope, one a line, for scripts/presets.sh, which makes the
 // envelope files and pictures from them: the file stem, then NAME=VALUE pins as modhost
 // takes them, separated by tabs.
 #include <cstdio>
@@ -29,6 +29,7 @@ std::string valueText(const adapter::PresetValue& value)
 int main()
 {
     for (const adapter::DawPreset& preset : velmora::kPresets) {
+        if (preset.count == 0) continue;  // "Default": the editor's own new envelope
         std::string line = presets::stemOf(preset.name);
         for (int k = 0; k < preset.count; ++k) {
             const adapter::PresetValue& value = preset.values[k];

@@ -76,7 +76,10 @@ constexpr adapter::DawPreset preset(const char* name, const adapter::PresetValue
 
 }  // namespace presets
 
+// "Default" comes first, every pin at its default as a new instance starts: a JACK
+// program loads the first program when it starts, and a DAW's list begins with it.
 inline constexpr adapter::DawPreset kPresets[] = {
+    {"Default", nullptr, 0},
     presets::preset("Pluck", presets::kPluck),
     presets::preset("Organ Gate", presets::kOrganGate),
     presets::preset("Pad Swell", presets::kPadSwell),

@@ -92,11 +92,14 @@ protected:
 
 }  // namespace
 
-TEST(FilterPresetList, TwoSettingsWithNamesOfTheirOwnEachSettingTheWholeSound)
+TEST(FilterPresetList, DefaultFirstThenTwoSettingsEachSettingTheWholeSound)
 {
-    ASSERT_EQ(std::size(biquad::kPresets), 2u);
-    EXPECT_STRNE(biquad::kPresets[0].name, biquad::kPresets[1].name);
-    for (const adapter::DawPreset& preset : biquad::kPresets) {
+    ASSERT_EQ(std::size(biquad::kPresets), 3u);
+    EXPECT_STREQ(biquad::kPresets[0].name, "Default");
+    EXPECT_EQ(biquad::kPresets[0].count, 0);
+    EXPECT_STREQ(biquad::kPresets[1].name, "Resonant Low Pass");
+    EXPECT_STREQ(biquad::kPresets[2].name, "Mid EQ Peak");
+    for (const adapter::DawPreset& preset : {biquad::kPresets[1], biquad::kPresets[2]}) {
         SCOPED_TRACE(preset.name);
         std::vector<int> pins;
         for (int k = 0; k < preset.count; ++k) pins.push_back(preset.values[k].pin);

@@ -46,6 +46,16 @@ Nodes nodesOf(const adapter::DawPreset& preset)
     return nodes;
 }
 
+// The presets that set an envelope: all but "Default".
+std::vector<adapter::DawPreset> envelopes()
+{
+    std::vector<adapter::DawPreset> out;
+    for (const adapter::DawPreset& preset : velmora::kPresets)
+        if (preset.count > 0) out.push_back(preset);
+    EXPECT_EQ(out.size(), 5u);
+    return out;
+}
+
 const adapter::DawPreset& presetNamed(const std::string& name)
 {
     for (const adapter::DawPreset& preset : velmora::kPresets)
@@ -100,18 +110,21 @@ const Sound kSounds[] = {
 
 }  // namespace
 
-TEST(VelmoraPresets, TheFiveEnvelopesEachHaveANameOfTheirOwn)
+TEST(VelmoraPresets, DefaultFirstThenTheFiveEnvelopesEachWithANameOfItsOwn)
 {
+    // The first program is what a JACK program starts with: a new instance's state.
+    EXPECT_STREQ(velmora::kPresets[0].name, "Default");
+    EXPECT_EQ(velmora::kPresets[0].count, 0);
     std::set<std::string> names;
     for (const adapter::DawPreset& preset : velmora::kPresets) names.insert(preset.name);
-    EXPECT_EQ(names, (std::set<std::string>{"Pluck", "Organ Gate", "Pad Swell", "Percussive Decay",
+    EXPECT_EQ(names, (std::set<std::string>{"Default", "Pluck", "Organ Gate", "Pad Swell", "Percussive Decay",
                                             "Two-Stage Attack"}));
     EXPECT_EQ(std::size(velmora::kPresets), names.size());
 }
 
 TEST(VelmoraPresets, NodesAreNineFiniteNodesInTimeOrderAndTheStagesFitThem)
 {
-    for (const adapter::DawPreset& preset : velmora::kPresets) {
+    for (const adapter::DawPreset& preset : envelopes()) {
         SCOPED_TRACE(preset.name);
         const adapter::PresetValue* nodes_value = valueOf(preset, velmora::kPinNodes);
         ASSERT_TRUE(nodes_value && nodes_value->text);
@@ -233,7 +246,7 @@ class PresetFiles : public EditorHost {};
 
 TEST_F(PresetFiles, EachEnvelopeFileLoadsBackThroughTheEditorsLoadIntoItsPreset)
 {
-    for (const adapter::DawPreset& preset : velmora::kPresets) {
+    for (const adapter::DawPreset& preset : envelopes()) {
         const std::string file = std::string(EXAMPLES_DIR) + "/" + presets::stemOf(preset.name) + ".tr8";
         SCOPED_TRACE(file);
         start(false);
