@@ -94,7 +94,7 @@ const Sound kSounds[] = {
       {3499, 3501, 0.52f, 0.55f},
       {5400, 5480, 0.001f, 0.1f},
       {5520, 6000, 0.0f, 0.0f}},
-     "a slow swell, waiting at 0.8, still above half a second after release, silent after 3 s"},
+     "a slow swell, waiting at 0.8, above two thirds of that a second after release, silent after 3 s"},
     {"Percussive Decay", 0, -1, 2000,
      {{1.1, 1.5, 0.98f, 1.0f},
       {59.5, 60.5, 0.48f, 0.52f},
