@@ -82,7 +82,7 @@ set yrange [-0.8 - 1.6 * $index:12.8]
 set ytics 0,2,10
 set xlabel "time (s)"
 set ylabel "Envelope Out (V)"
-set key top right horizontal noenhanced
+set key top right horizontal width 2 noenhanced
 set label 100 "gate" at graph 0.01, first -1.6 left font ",9" textcolor rgb "#666666" noenhanced
 $extra
 plot $joined
