@@ -11,9 +11,9 @@ find_program(BASH_PROGRAM bash REQUIRED)
 add_custom_target(docs
   COMMAND ${BASH_PROGRAM} ${PROJECT_SOURCE_DIR}/scripts/manual-pictures.sh $<TARGET_FILE_DIR:modhost>
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-  DEPENDS modhost Velmora Module
   COMMENT "Making the manual's pictures in docs/manual/"
   USES_TERMINAL VERBATIM)
+add_dependencies(docs modhost Velmora Module)
 
 if(BUILD_TESTING)
   find_program(GNUPLOT_PROGRAM gnuplot REQUIRED)
