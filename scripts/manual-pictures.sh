@@ -24,9 +24,16 @@ for file in "$modhost" "$velmora" "$module"; do
   [[ -f $file ]] || { echo "manual-pictures: $file is missing; build the native preset first" >&2; exit 1; }
 done
 command -v gnuplot >/dev/null || { echo "manual-pictures: gnuplot is missing (scripts/install-deps.sh)" >&2; exit 1; }
+[[ -f $manual ]] || { echo "manual-pictures: $manual is missing" >&2; exit 1; }
+export LC_ALL=C
+# Everything is made in a fresh folder beside OUT_DIR, which takes its place only when the
+# whole set is made: a failure leaves OUT_DIR as it was, and nothing stale stays in it.
+final=$out
+mkdir -p "$(dirname "$final")"
+out=$(mktemp -d "$(dirname "$final")/.manual-pictures.XXXXXX")
+trap 'rm -rf "$out"' EXIT
 mkdir -p "$out/data"
 data=$out/data
-export LC_ALL=C
 
 # Every picture of the editor: a 400 x 200 drawing area (a 401 x 201 picture).
 paint() { "$modhost" paint "$velmora" --size 400x200 "$@" >/dev/null; }
@@ -331,11 +338,18 @@ table=$data/volts-table.md
 } >"$table"
 
 # In docs/manual/ the manual's table is replaced by the one just made.
-if [[ $(realpath "$out") == $(realpath docs/manual) ]]; then
+if [[ $(realpath -m "$final") == $(realpath -m docs/manual) ]]; then
   awk -v table="$table" '
     /^<!-- volts -->$/ { print; while ((getline row < table) > 0) print row; skipping = 1; next }
     skipping && /^\|/ { next }
     { skipping = 0; print }' "$manual" >"$manual.tmp"
+  grep -q '^| 10 |' "$manual.tmp" || { echo "manual-pictures: the volts table did not reach $manual" >&2; rm -f "$manual.tmp"; exit 1; }
   mv "$manual.tmp" "$manual"
 fi
-echo "manual-pictures: wrote $(find "$out" -name '*.png' | wc -l) pictures and $(find "$data" -type f | wc -l) data files in $out"
+pictures=$(find "$out" -name '*.png' | wc -l)
+files=$(find "$data" -type f | wc -l)
+chmod 755 "$out"
+rm -rf "$final"
+mv "$out" "$final"
+trap - EXIT
+echo "manual-pictures: wrote $pictures pictures and $files data files in $final"
