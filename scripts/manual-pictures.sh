@@ -276,6 +276,30 @@ plot_response lowshelf "Low Shelf at 500 Hz, four gains" -15 15
 plot_response highshelf "High Shelf at 2000 Hz, four gains" -15 15
 plot_response custom "Custom: three sets of coefficients" -40 30
 
+# Economy against Fast Modulation: a 2 kHz sine through a narrow band-pass whose centre
+# sweeps from 500 Hz to 4 kHz in 100 ms, in blocks of 512 samples as many hosts send them.
+# Economy designs once a block, so the level steps; Fast Modulation follows the sweep.
+for quality in Economy "Fast Modulation"; do
+  "$modhost" render "$module" --pin "Input=sine:2000:0.5" --pin "Filter Type=BP" --pin "$hz" \
+    --pin "Center Freq=ramp:50:400:0.1" --pin "Bandwidth=0.05" --pin "Quality=$quality" --block 512 \
+    --duration 0.1 --csv "$data/quality-${quality%% *}.csv" >/dev/null
+done
+gnuplot <<EOF
+set terminal pngcairo size 700,360 font "Liberation Sans,10"
+set output '$out/plot-quality.png'
+set datafile separator ","
+set grid lc rgb "#dddddd"
+set multiplot layout 2,1 title "A 2 kHz sine through BP (0.5 octave) swept from 500 Hz to 4 kHz, blocks of 512 samples"
+set yrange [-6:6]
+set xrange [0:100]
+set ylabel "Output (V)"
+set key top right opaque noenhanced
+plot '$data/quality-Economy.csv' every ::1 using (\$1 / 44.1):(10 * \$2) with lines lc rgb '#d0661b' title 'Economy'
+set xlabel "time (ms)"
+plot '$data/quality-Fast.csv' every ::1 using (\$1 / 44.1):(10 * \$2) with lines lc rgb '#1f6fb4' title 'Fast Modulation'
+unset multiplot
+EOF
+
 # ---------------------------------------------------------------------------------------
 # The volts table: what "SE 0 - 10 volts" makes of each voltage, read back from the
 # coefficients the filter designs. For each voltage an impulse goes through the plug-in
