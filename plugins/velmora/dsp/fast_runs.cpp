@@ -171,9 +171,13 @@ int32_t EnvelopeGenerator::steadyRun(const float* gate, float* out, int32_t coun
         j = movingRun<Inverted, High, Heading::kFlat>(gate, out, count, lvl, r, target);
     } else if (sustaining && reached) {
         // A rate stage that has reached its level completes in place on every sample:
-        // the level is set to the target and takes a zero increment.
-        j = heldRun<Inverted, High>(gate, out, count, target);
-        if (j > 0) lvl = target + 0.0f;
+        // the level is set to the target and takes a zero increment. Unless that add
+        // takes it off the target (a denormal target under flush-to-zero): then the
+        // next sample moves again, and is the rule's.
+        const float held = target + 0.0f;
+        const bool stays = (r > 0.0f && held >= target) || (r < 0.0f && held <= target);
+        j = heldRun<Inverted, High>(gate, out, stays ? count : std::min(count, 1), target);
+        if (j > 0) lvl = held;
     } else if (r > 0.0f) {
         // Rising towards the target, on any stage.
         j = movingRun<Inverted, High, Heading::kUp>(gate, out, count, lvl, r, target);

@@ -315,7 +315,8 @@ std::string runFast(EnvelopeGenerator& g, const float* gate, float* out, int32_t
 // to fall inside a run: a tie the first step absorbs, a binade left upwards into a tie,
 // a binade left downwards onto a finer grid, a level landing on a power of two in the
 // directed rounding modes, a level rising through zero, a target on a binade's end, and
-// a release in the middle of a run.
+// a release in the middle of a run; and a sustain target that the zero increment takes
+// away, so that the stage moves again on every other sample.
 TEST(EnvelopeFastLayer, IntegerStepsHandTheLevelToTheFloatAddWhereTheyWouldPart)
 {
     const float ulp_1 = std::ldexp(1.0f, -23);  // the spacing of [1, 2)
@@ -324,6 +325,8 @@ TEST(EnvelopeFastLayer, IntegerStepsHandTheLevelToTheFloatAddWhereTheyWouldPart)
         float level, rate, target;
         uint32_t rounding;  // 0 nearest, 1 down, 2 up, 3 toward zero
         int32_t release_at;  // -1: the gate stays high
+        bool flush_to_zero = false;
+        int16_t sustain_stage = kNoSustain;
     };
     const Case cases[] = {
         {"a tie from an odd level", 1.0f + ulp_1, 2.5f * ulp_1, 1.5f, 0, -1},
@@ -339,12 +342,13 @@ TEST(EnvelopeFastLayer, IntegerStepsHandTheLevelToTheFloatAddWhereTheyWouldPart)
         {"a target on the binade's end", 2.0f - 402 * ulp_1, 2 * ulp_1, 2.0f, 0, -1},
         {"a target one spacing short of it", 2.0f - 402 * ulp_1, 2 * ulp_1, 2.0f - ulp_1, 0, -1},
         {"a release in a run", 1.0f, 5 * ulp_1, 1.5f, 0, 37},
+        {"a denormal sustain target under flush-to-zero", 0.0f, 27.0f, 1e-45f, 0, -1, true, 0},
     };
     for (const Case& c : cases) {
         EnvelopeGenerator plain{};
         plain.tables.stage_level = {c.target, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
         plain.tables.stage_rate = {c.rate, -1e-3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-        plain.sustain_stage = kNoSustain;
+        plain.sustain_stage = c.sustain_stage;
         plain.end_stage = 1;
         plain.level = c.level;
         plain.running = true;
@@ -354,7 +358,7 @@ TEST(EnvelopeFastLayer, IntegerStepsHandTheLevelToTheFloatAddWhereTheyWouldPart)
         if (c.release_at >= 0) gate[static_cast<size_t>(c.release_at)] = 0.0f;
         std::vector<float> out_plain(gate.size()), out_fast(gate.size(), -7.0f);
         {
-            const ThreadFloatMode mode(c.rounding, false, false);
+            const ThreadFloatMode mode(c.rounding, c.flush_to_zero, false);
             runPlain(plain, gate.data(), out_plain.data(), static_cast<int32_t>(gate.size()), 64);
             runFast(fast, gate.data(), out_fast.data(), static_cast<int32_t>(gate.size()), 64);
         }
