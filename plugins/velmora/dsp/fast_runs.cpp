@@ -38,13 +38,13 @@ enum class Heading { kUp, kDown, kFlat };
 // round-to-nearest-even: there the step depends on the parity of the level, yet the
 // first such sum lands on an even point and every step after it keeps it even, so the
 // step is fixed from the second level of the binade on. A sum whose exact value leaves
-// the binade rounds on another grid: the steps stop one short of the binade's edge, and
-// the rule's own float add takes the level across.
+// the binade rounds on another grid: the steps stop where the next exact sum could leave
+// it, and the rule's own float add takes the level across.
 //
-// `from` is a level, `next` = from + rate and `after` = next + rate, all three computed
-// by the float add itself, so the step measured from them carries the rounding mode,
-// flush-to-zero and denormals-are-zero as they stand. Answers how many more steps of
-// `*step` from `next` give the rule's levels: 0 when none is known to.
+// `next` = from + rate and `after` = next + rate, computed by the float add itself, so
+// the step measured from them carries the rounding mode, flush-to-zero and
+// denormals-are-zero as they stand. Answers how many more steps of `*step` from `next`
+// give the rule's levels: 0 when none is known to.
 int32_t integerSteps(float from, float next, float after, int32_t* step)
 {
     const uint32_t b0 = bitsOf(from), b1 = bitsOf(next), b2 = bitsOf(after);
