@@ -45,6 +45,26 @@ constexpr Workload kIdleHigh{"1.,0.25,", velmora::kNoSustain, 0, 64, 1.0f, 1.0f}
 
 constexpr double samplesOf(const Workload& w) { return double{kBlock} * w.blocks; }
 
+uint32_t lastBits(const std::vector<float>& out)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &out.back(), sizeof bits);
+    return bits;
+}
+
+// Runs the workload once an iteration, and stops the row if an iteration ends anywhere
+// but where the first did: the workload would have drifted with the iteration count.
+template <typename Runner>
+void runWorkload(benchmark::State& state, Runner& r)
+{
+    for (auto _ : state) {
+        if (r.iteration() != r.settled) {
+            state.SkipWithError("the workload drifted between iterations");
+            break;
+        }
+    }
+}
+
 // Shown by the library as "<n>ns" etc.: seconds per sample.
 benchmark::Counter timePerSample(double samples)
 {
@@ -86,7 +106,7 @@ struct Routine {
         status(kPinGate, PinStreaming);
         // Two iterations' worth first: an idle workload is idle from here on.
         iteration();
-        iteration();
+        settled = iteration();
     }
     ~Routine() { record->dispatcher(record, AudioClose, 0, 0, nullptr, 0.0f); }
 
@@ -95,7 +115,8 @@ struct Routine {
         SeEvent e{static_cast<int32_t>(host.clock), SeEventPinStatus, value, 0, reinterpret_cast<void*>(static_cast<intptr_t>(slot))};
         record->event(record->object, &e);
     }
-    void iteration()
+    // Answers the bits of the iteration's last output sample.
+    uint32_t iteration()
     {
         float* g = gate();
         std::fill(g, g + kBlock, workload.gate);
@@ -106,14 +127,16 @@ struct Routine {
             g[0] = workload.gate;
             benchmark::ClobberMemory();
         }
+        return lastBits(host.buffers[velmora::kPinEnvelopeOut]);
     }
     float* gate() { return host.buffers[velmora::kPinGate].data(); }
+    uint32_t settled = 0;  // what every iteration ends on
 };
 
 void BM_EnvelopeRunning(benchmark::State& state, const Workload& w)
 {
     Routine r(w);
-    for (auto _ : state) r.iteration();
+    runWorkload(state, r);
     state.counters["per_sample"] = timePerSample(samplesOf(w));
 }
 BENCHMARK_CAPTURE(BM_EnvelopeRunning, rising, kRising);
@@ -133,9 +156,9 @@ struct RuleOnly {
         envelope.sustain_stage = w.sustain_stage;
         envelope.end_stage = w.end_stage;
         iteration();
-        iteration();
+        settled = iteration();
     }
-    void iteration()
+    uint32_t iteration()
     {
         std::fill(gate.begin(), gate.end(), workload.gate);
         gate[0] = workload.first_gate;
@@ -146,13 +169,16 @@ struct RuleOnly {
             benchmark::DoNotOptimize(out.data());
             benchmark::ClobberMemory();
         }
+        return lastBits(out);
     }
+    uint32_t settled = 0;
 };
+
 
 void BM_EnvelopeRunningRuleOnly(benchmark::State& state, const Workload& w)
 {
     RuleOnly r(w);
-    for (auto _ : state) r.iteration();
+    runWorkload(state, r);
     state.counters["per_sample"] = timePerSample(samplesOf(w));
 }
 BENCHMARK_CAPTURE(BM_EnvelopeRunningRuleOnly, rising, kRising);
@@ -163,7 +189,7 @@ BENCHMARK_CAPTURE(BM_EnvelopeRunningRuleOnly, falling, kFalling);
 void BM_EnvelopeIdle(benchmark::State& state, const Workload& w)
 {
     Routine r(w);
-    for (auto _ : state) r.iteration();
+    runWorkload(state, r);
     state.counters["per_sample"] = timePerSample(samplesOf(w));
 }
 BENCHMARK_CAPTURE(BM_EnvelopeIdle, gate_low, kIdleLow);
@@ -172,7 +198,7 @@ BENCHMARK_CAPTURE(BM_EnvelopeIdle, gate_high, kIdleHigh);
 void BM_EnvelopeIdleRuleOnly(benchmark::State& state, const Workload& w)
 {
     RuleOnly r(w);
-    for (auto _ : state) r.iteration();
+    runWorkload(state, r);
     state.counters["per_sample"] = timePerSample(samplesOf(w));
 }
 BENCHMARK_CAPTURE(BM_EnvelopeIdleRuleOnly, gate_low, kIdleLow);
