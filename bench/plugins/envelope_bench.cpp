@@ -31,12 +31,12 @@ struct Workload {
     float gate;          // every other sample
 };
 
-// A rising stage: stage 0 from 0 towards 1 at 1e-5 a sample, 64 blocks (0 to 0.655).
+// A rising stage: stage 0 from 0 towards 1 at 1e-5 a sample, 64 blocks (0 to about 0.656).
 // The iteration's first sample releases into the flat end stage at 0, which stops the
 // envelope; the second starts it again from 0.
 constexpr Workload kRising{"1.,1.e-005,0.,0,", velmora::kNoSustain, 1, 64, 0.0f, 1.0f};
 // A falling stage: a flat stage 0 starts it at 1, stage 1 falls towards 0 at 1e-5 a
-// sample, 64 blocks (1 to 0.345). The first sample releases into the flat end stage 2.
+// sample, 64 blocks (1 to about 0.344). The first sample releases into the flat end stage 2.
 constexpr Workload kFalling{"1.,0,0.,-1.e-005,1.,0,", velmora::kNoSustain, 2, 64, 0.0f, 1.0f};
 // Idle: the envelope ended long ago and the gate stays at 0, 64 blocks.
 constexpr Workload kIdleLow{"1.,0.25,", velmora::kNoSustain, 0, 64, 0.0f, 0.0f};
