@@ -262,9 +262,10 @@ float startLevel(Random& r, int32_t& exponent, double spacings, bool grows)
 {
     switch (r.below(12)) {
     case 0: exponent = 127; return r.chance(2) ? 0.0f : -0.0f;
-    case 1: exponent = 1; return floatOfBits((r.chance(2) ? 0x80000000u : 0u) | (r.next() & 0x7FFFFFu));  // denormal
-    case 2: exponent = 1 + r.below(3); break;                                                           // smallest normals
-    case 3: exponent = 252 + r.below(3); break;                                                         // largest
+    // A denormal.
+    case 1: exponent = 1; return floatOfBits((r.chance(2) ? 0x80000000u : 0u) | (r.next() & 0x7FFFFFu));
+    case 2: exponent = 1 + r.below(3); break;  // the smallest normals
+    case 3: exponent = 252 + r.below(3); break;  // the largest
     default: exponent = 127 - 30 + r.below(34); break;
     }
     const int32_t reach = static_cast<int32_t>(std::min(spacings * 3000.0 + 2.0, double{0x7FFFFF}));
@@ -471,7 +472,8 @@ TEST(EnvelopeFastLayer, IdleRunsFindEveryStartAndReleaseInEveryFloatMode)
         while (static_cast<int32_t>(gate.size()) < n) {
             const float value = values[r.below(10)];
             const int32_t length = 1 + r.below(r.chance(2) ? 40 : 300);
-            gate.insert(gate.end(), static_cast<size_t>(std::min(length, n - static_cast<int32_t>(gate.size()))), value);
+            const int32_t room = n - static_cast<int32_t>(gate.size());
+            gate.insert(gate.end(), static_cast<size_t>(std::min(length, room)), value);
         }
         std::vector<int32_t> splits;
         for (int32_t k = 0; k < n;) {
