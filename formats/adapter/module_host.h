@@ -65,6 +65,9 @@ public:
     void process(const float* const* inputs, float* const* outputs, uint32_t frames) noexcept;
 
     bool asleep() const noexcept { return m_asleep; }
+    // True on a thread while it runs inside a call into a module: what a plug-in does
+    // there (its own allocations) is not the adapter's.
+    static bool insideModule() noexcept;
     uint64_t processCalls() const noexcept { return m_processCalls; }
 
 private:
@@ -76,6 +79,7 @@ private:
         // Audio inputs: what the module was last told of the input.
         bool streaming = false;
         uint32_t held_bits = 0;     // the held sample while not streaming
+        int32_t filled = 0;         // frames from the buffer's start known to hold held_bits
         bool reported = false;
         std::unique_ptr<char[]> text;    // text pins: what the module reads
         std::unique_ptr<char[]> staged;  // text pins: the next value
@@ -97,8 +101,10 @@ private:
     se_answer dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
                        float opt = 0.0f) noexcept;
     void chunk(const float* const* inputs, float* const* outputs, uint32_t offset, int32_t frames) noexcept;
-    void fillInput(Pin& pin, const float* samples, int32_t frames) noexcept;
-    void scanInput(int declared, int32_t frames) noexcept;
+    // Copies a port into the pin's buffer, its offset added; true when every sample is
+    // the pin's held value.
+    bool fillInput(Pin& pin, const float* samples, int32_t frames) noexcept;
+    void scanInput(int declared, int32_t frames, bool held_throughout) noexcept;
     void addChange(int32_t frame, int declared, int32_t status, bool has_value) noexcept;
     void writeVariable(Pin& pin) noexcept;
     void deliver(const Change& change) noexcept;
