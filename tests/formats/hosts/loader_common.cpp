@@ -73,9 +73,9 @@ bool parseRequest(int argc, char** argv, RenderRequest& request, std::string& er
     if (request.plugin.empty() || request.input.empty() || request.output.empty())
         return error = "needs PLUGIN, --input and --output", false;
     std::error_code ec;
-    const auto output = std::filesystem::weakly_canonical(request.output, ec);
+    const auto output = std::filesystem::weakly_canonical(std::filesystem::absolute(request.output), ec);
     if (ec) return error = "bad output " + request.output, false;
-    if (output == std::filesystem::weakly_canonical(request.input, ec))
+    if (output == std::filesystem::weakly_canonical(std::filesystem::absolute(request.input), ec))
         return error = "the output is the input", false;
     if (!std::filesystem::is_directory(output.parent_path(), ec))
         return error = "no folder for " + request.output, false;

@@ -147,6 +147,37 @@ struct ParamChanges {
     static constexpr v3_param_changes_cpp kVTable{{refuseQuery, keepRef, keepRef}, {count, data, add}};
 };
 
+// Where the plug-in reports its own parameter changes (outputs, an edit in its editor):
+// taken and dropped, as this host shows nothing.
+struct DroppedQueue {
+    const v3_param_value_queue_cpp* vtable = &kVTable;
+
+    static v3_param_id V3_API paramId(void*) { return 0; }
+    static int32_t V3_API pointCount(void*) { return 0; }
+    static v3_result V3_API point(void*, int32_t, int32_t*, double*) { return V3_INVALID_ARG; }
+    static v3_result V3_API addPoint(void*, int32_t, double, int32_t* index)
+    {
+        if (index) *index = 0;
+        return V3_OK;
+    }
+    static constexpr v3_param_value_queue_cpp kVTable{{refuseQuery, keepRef, keepRef},
+                                                      {paramId, pointCount, point, addPoint}};
+};
+
+struct DroppedChanges {
+    const v3_param_changes_cpp* vtable = &kVTable;
+    DroppedQueue queue;
+
+    static int32_t V3_API count(void*) { return 0; }
+    static v3_param_value_queue** V3_API data(void*, int32_t) { return nullptr; }
+    static v3_param_value_queue** V3_API add(void* self, v3_param_id*, int32_t* index)
+    {
+        if (index) *index = 0;
+        return reinterpret_cast<v3_param_value_queue**>(&static_cast<DroppedChanges*>(self)->queue);
+    }
+    static constexpr v3_param_changes_cpp kVTable{{refuseQuery, keepRef, keepRef}, {count, data, add}};
+};
+
 std::string utf8(const int16_t* text)
 {
     std::string out;
@@ -240,6 +271,7 @@ int render(const RenderRequest& request, const Audio& input)
         }
 
         ParamChanges changes;
+        DroppedChanges reported;
         for (const auto& [name, plain] : request.params) {
             const std::string wanted = hosts::symbolKey(name);
             bool matched = false;
@@ -325,6 +357,7 @@ int render(const RenderRequest& request, const Audio& input)
             data.inputs = in_buses.data();
             data.outputs = out_buses.data();
             data.input_params = reinterpret_cast<v3_param_changes**>(&changes);
+            data.output_params = reinterpret_cast<v3_param_changes**>(&reported);
             data.ctx = &context;
             if (v3_cpp_obj(processor)->process(processor, &data) != V3_OK) return (void)fail("process refused", 1);
             changes.delivered = true;

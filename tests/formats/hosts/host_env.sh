@@ -1,0 +1,68 @@
+# Sourced by the real-host tests. Each test runs in a folder of its own with its own HOME,
+# XDG folders and LV2_PATH, so no host reads or writes the user's settings; every server
+# it starts is kept by its pid in `pids` and stopped by that pid on exit; every host
+# command runs under timeout(1).
+#   host_setup OUT_DIR       a fresh OUT_DIR, the environment, the cleanup trap
+#   start_jackd NAME RATE    jackd on the dummy driver, waited for; exports JACK_DEFAULT_SERVER
+#   start_display            Xvfb (tests/support/xvfb.sh), waited for; exports DISPLAY
+#   fail MESSAGE             prints MESSAGE and the logs of this folder, exits 1
+pids=()
+hosts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+stop_servers() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    # A bounded wait for each to end, then the hard way.
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  pids=()
+}
+
+fail() {
+  echo "FAILED: $*" >&2
+  local log
+  for log in ./*.log; do
+    [ -f "$log" ] || continue
+    echo "--- $log (last lines)" >&2
+    tail -n 30 "$log" >&2
+  done
+  exit 1
+}
+
+host_setup() {
+  local out=$1
+  rm -rf "$out"
+  mkdir -p "$out"
+  cd "$out"
+  export LC_ALL=C LANG=C
+  export HOME="$PWD/home" XDG_CONFIG_HOME="$PWD/config" XDG_CACHE_HOME="$PWD/cache" XDG_DATA_HOME="$PWD/data"
+  export XDG_RUNTIME_DIR="$PWD/runtime"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  trap stop_servers EXIT
+}
+
+start_jackd() {
+  local name=$1 rate=$2
+  jackd --no-realtime -n "$name" -d dummy -r "$rate" -p 256 >jackd.log 2>&1 &
+  pids+=($!)
+  timeout 15 jack_wait -w -t 10 -s "$name" >>jackd.log 2>&1 || fail "jackd $name did not start"
+  export JACK_DEFAULT_SERVER=$name
+  # No client may start a server of its own when ours is gone.
+  export JACK_NO_START_SERVER=1
+}
+
+start_display() {
+  local xvfb=""
+  # shellcheck source=../../support/xvfb.sh
+  . "$hosts_dir/../../support/xvfb.sh"
+  start_xvfb
+  pids+=("$xvfb")
+}
+
+# A unique name for this run's JACK server: ctest runs tests side by side.
+unique_name() { echo "$1-$$-$RANDOM"; }
