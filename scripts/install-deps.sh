@@ -15,12 +15,16 @@ native=(build-essential cmake ninja-build pkg-config
         # The manual page of modhost, made from its own --help.
         help2man
         clang-14 libclang-rt-14-dev valgrind)
+# The real hosts the DAW formats are tested in, and what their tests use: lv2_validate
+# (lv2-dev) runs sord_validate (sordi), lilv's tools and library, lv2file, jalv on a
+# JACK server of the test's own, Ardour's headless session tools, a screen reader.
+hosts=(lv2-dev sordi lilv-utils liblilv-dev lv2file jalv jackd2 libjack-jackd2-dev ardour imagemagick x11-utils)
 # Wine, and an X server with a keystroke tool for the test that types into Windows'
 # own file dialogs.
 wine=(wine wine32:i386 xvfb xdotool)
 
 missing=()
-for p in "${native[@]}" "${wine[@]}"; do
+for p in "${native[@]}" "${hosts[@]}" "${wine[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then

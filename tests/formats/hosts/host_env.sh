@@ -5,6 +5,7 @@
 #   host_setup OUT_DIR       a fresh OUT_DIR, the environment, the cleanup trap
 #   start_jackd NAME RATE    jackd on the dummy driver, waited for; exports JACK_DEFAULT_SERVER
 #   start_display            Xvfb (tests/support/xvfb.sh), waited for; exports DISPLAY
+#   use_lv2_bundles DIR      LV2_PATH of the test's own with DIR's LV2 bundles
 #   fail MESSAGE             prints MESSAGE and the logs of this folder, exits 1
 pids=()
 hosts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -48,7 +49,8 @@ host_setup() {
 
 start_jackd() {
   local name=$1 rate=$2
-  jackd --no-realtime -n "$name" -d dummy -r "$rate" -p 256 >jackd.log 2>&1 &
+  # A long client timeout: a loaded machine must not cost a client its place.
+  jackd --no-realtime -t 10000 -n "$name" -d dummy -r "$rate" -p 256 >jackd.log 2>&1 &
   pids+=($!)
   timeout 15 jack_wait -w -t 10 -s "$name" >>jackd.log 2>&1 || fail "jackd $name did not start"
   export JACK_DEFAULT_SERVER=$name
@@ -62,6 +64,15 @@ start_display() {
   . "$hosts_dir/../../support/xvfb.sh"
   start_xvfb
   pids+=("$xvfb")
+}
+
+# LV2_PATH of this test's own: the LV2 bundles of a folder (which also holds the other
+# formats' bundles, which an LV2 host would take for broken bundles), linked into ./lv2.
+use_lv2_bundles() {
+  local bundle
+  mkdir -p lv2
+  for bundle in "$1"/*.lv2; do ln -s "$bundle" lv2/; done
+  export LV2_PATH="$PWD/lv2"
 }
 
 # A unique name for this run's JACK server: ctest runs tests side by side.

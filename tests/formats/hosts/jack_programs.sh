@@ -18,11 +18,12 @@ for entry in "$@"; do
   timeout 30 "$program" >"$name.log" 2>&1 &
   pid=$!
   client=""
-  for _ in $(seq 1 100); do
+  # Every JACK client that comes and goes costs the dummy driver a cycle: ask seldom.
+  for _ in $(seq 1 40); do
     client=$(timeout 5 jack_lsp 2>/dev/null | grep -m1 ":$port\$" | cut -d: -f1 || true)
     [ -n "$client" ] && break
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+    sleep 0.5
   done
   [ -n "$client" ] || { timeout 5 jack_lsp >>"$name.log" 2>&1 || true; fail "$name showed no port $port"; }
   sleep 2

@@ -11,7 +11,7 @@ bundles=$2
 shift 2
 . "$(dirname "${BASH_SOURCE[0]}")/host_env.sh"
 host_setup "$out"
-export LV2_PATH=$bundles
+use_lv2_bundles "$bundles"
 
 start_jackd "$(unique_name jalv)" 48000
 
@@ -27,10 +27,11 @@ for entry in "$@"; do
   timeout 30 jalv -n "client$$" "$uri" <input.fifo >"$log" 2>&1 &
   jalv=$!
   shown=""
-  for _ in $(seq 1 100); do
+  # Every JACK client that comes and goes costs the dummy driver a cycle: ask seldom.
+  for _ in $(seq 1 40); do
     if timeout 5 jack_lsp 2>/dev/null | grep -qx "client$$:$port"; then shown=1; break; fi
     kill -0 "$jalv" 2>/dev/null || break
-    sleep 0.1
+    sleep 0.5
   done
   [ -n "$shown" ] || { timeout 5 jack_lsp >>"$log" 2>&1 || true; fail "jalv showed no port $port for $uri"; }
   sleep 2
