@@ -1,6 +1,8 @@
 // The real-host tests' audio files: inputs written, outputs compared sample for sample.
 //   wav_tool gate OUT.wav RATE SECONDS S:V,S:V,...   a gate held at V from each S on (0 before)
-//   wav_tool noise OUT.wav RATE SECONDS SEED AMP     uniform noise in [-AMP, AMP), reproducible
+//   wav_tool noise OUT.wav RATE SECONDS SEED AMP [CHANNELS]
+//                                                    uniform noise in [-AMP, AMP), reproducible,
+//                                                    in the first of CHANNELS (the others silent)
 //   wav_tool equal A.wav B.wav [--skip-a N] [--skip-b N] [--channel-a C] [--channel-b C] [--frames N]
 //   wav_tool differ A.wav B.wav (the same options)
 // equal: the float samples bit for bit (channel C of each, after its N skipped frames) over
@@ -35,12 +37,13 @@ bool number(const char* text, double& value)
     return end && end != text && *end == '\0';
 }
 
-int writeGenerated(const std::string& path, double rate, const std::vector<float>& samples)
+int writeGenerated(const std::string& path, double rate, const std::vector<float>& samples, int channels = 1)
 {
     Audio audio;
-    audio.channels = 1;
+    audio.channels = channels;
     audio.frames = static_cast<int>(samples.size());
-    audio.samples = samples;
+    audio.samples.assign(samples.size() * static_cast<size_t>(channels), 0.0f);
+    for (size_t f = 0; f < samples.size(); ++f) audio.samples[f * static_cast<size_t>(channels)] = samples[f];
     std::string error;
     if (!hosts::writeWav(path, audio, rate, error)) return fail(error, 2);
     return 0;
@@ -68,17 +71,18 @@ int gate(int argc, char** argv)
 
 int noise(int argc, char** argv)
 {
-    double rate = 0, seconds = 0, seed = 0, amplitude = 0;
-    if (argc != 7 || !number(argv[3], rate) || !number(argv[4], seconds) || !number(argv[5], seed) ||
-        !number(argv[6], amplitude) || rate < 1 || seconds <= 0)
-        return fail("usage: noise OUT.wav RATE SECONDS SEED AMP", 2);
+    double rate = 0, seconds = 0, seed = 0, amplitude = 0, channels = 1;
+    if ((argc != 7 && argc != 8) || !number(argv[3], rate) || !number(argv[4], seconds) || !number(argv[5], seed) ||
+        !number(argv[6], amplitude) || (argc == 8 && !number(argv[7], channels)) || rate < 1 || seconds <= 0 ||
+        channels < 1 || channels > 64)
+        return fail("usage: noise OUT.wav RATE SECONDS SEED AMP [CHANNELS]", 2);
     std::vector<float> samples(static_cast<size_t>(rate * seconds + 0.5));
     uint32_t state = static_cast<uint32_t>(seed) * 2654435761u + 1u;
     for (float& sample : samples) {
         state = state * 1664525u + 1013904223u;  // a plain LCG: the same file on every machine
         sample = static_cast<float>(amplitude * ((state >> 8) / 8388608.0 - 1.0));
     }
-    return writeGenerated(argv[2], rate, samples);
+    return writeGenerated(argv[2], rate, samples, static_cast<int>(channels));
 }
 
 int compare(int argc, char** argv, bool want_equal)
