@@ -13,8 +13,8 @@
 // The VST3 class identifier's last word.
 #define DAW_PLUGIN_UNIQUE_ID d_cconst('V', 'l', 'B', 'q')
 
-// The audio ports: "Input" and the eight modulated inputs in, "  Output" out (pins.h
-// checks them against the table).
+// The audio ports: "Input" and the eight modulated inputs in, "  Output" out (checked
+// against the pin table).
 #define DISTRHO_PLUGIN_NUM_INPUTS 9
 #define DISTRHO_PLUGIN_NUM_OUTPUTS 1
 

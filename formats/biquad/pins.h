@@ -2,7 +2,6 @@
 // set and modulate, the filter type and the two setup choices.
 #pragma once
 
-#include "DistrhoPluginInfo.h"
 #include "biquad/pins.h"
 #include "daw_pins.h"
 
@@ -27,7 +26,5 @@ inline constexpr adapter::DawPin kDawPins[kPinCount] = {
 };
 
 static_assert(adapter::tableFits(kPinRows, kDawPins));
-static_assert(adapter::audioInputCount(kDawPins) == DISTRHO_PLUGIN_NUM_INPUTS);
-static_assert(adapter::countRole(kDawPins, DawRole::AudioOut) == DISTRHO_PLUGIN_NUM_OUTPUTS);
 
 }  // namespace biquad

@@ -44,6 +44,9 @@ public:
     static_assert(std::size(Traits::kRows) == std::size(Traits::kPins));
     static_assert(adapter::tableFits(Traits::kRows, Traits::kPins));
     static_assert(kPinCount <= adapter::ModuleHost::kMostPins);
+    // DistrhoPluginInfo.h states the port counts as literals for DPF; they must be the table's.
+    static_assert(adapter::audioInputCount(Traits::kPins) == DISTRHO_PLUGIN_NUM_INPUTS);
+    static_assert(adapter::countRole(Traits::kPins, adapter::DawRole::AudioOut) == DISTRHO_PLUGIN_NUM_OUTPUTS);
 
     DawPlugin()
         : Plugin(kParameterCount, kProgramCount, kStateCount), m_host(Traits::exports())
@@ -223,7 +226,8 @@ protected:
             if (!m_pending[index].exchange(false)) continue;
             const int pin = adapter::pinOfParameter(Traits::kPins, index);
             const float value = m_values[index].load();
-            m_host.setValue(pin, value);
+            const bool port = Traits::kPins[pin].role == adapter::DawRole::ModulatedInput;
+            m_host.setValue(pin, port ? daw::portOffsetOf(value) : value);
             valueDelivered(pin, value);
         }
         m_host.process(inputs, outputs, frames);

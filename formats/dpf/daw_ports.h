@@ -72,6 +72,12 @@ void forEachEnumItem(const char* list, Take&& take)
     }
 }
 
+// A host of this interface shows an audio pin's value at ten times its samples (ten
+// volts to one unit of the stream; the filter reads a sample as one tenth of its Hz,
+// octaves, dB or coefficient), and the DAW table's ranges are in those values: a
+// modulated input's parameter reaches its port as one tenth.
+inline float portOffsetOf(float value) { return value / 10.0f; }
+
 // A value a host hands over, made one the pin can hold: inside the range (the default
 // for NaN), and whole for integer and enum pins.
 inline float fitValue(const se::PinRow& row, const adapter::DawPin& pin, float value)

@@ -145,7 +145,13 @@ function(daw_plugin name)
   if(NOT WIN32)
     # LV2: the DSP and the UI in two binaries of one bundle, the TTL written beside them.
     set(lv2_dir ${DAW_BUNDLE_DIR}/${name}.lv2)
-    daw_format_binary(${name}_lv2 MODULE lv2 lv2-dsp SOURCES ${dpf}/DistrhoPluginMain.cpp LIBS ${name}_daw_dsp)
+    # DPF's entry under another name, behind the project's own (lv2_entry.cpp).
+    add_library(${name}_lv2_main OBJECT ${dpf}/DistrhoPluginMain.cpp)
+    target_compile_definitions(${name}_lv2_main PRIVATE DISTRHO_PLUGIN_TARGET_LV2 lv2_descriptor=daw_dpf_lv2_descriptor)
+    target_compile_options(${name}_lv2_main PRIVATE -w)
+    target_link_libraries(${name}_lv2_main PRIVATE ${name}_daw_dsp)
+    daw_format_binary(${name}_lv2 MODULE lv2 lv2-dsp SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/lv2_entry.cpp
+                      $<TARGET_OBJECTS:${name}_lv2_main> LIBS ${name}_daw_dsp)
     set_target_properties(${name}_lv2 PROPERTIES OUTPUT_NAME ${name}_dsp LIBRARY_OUTPUT_DIRECTORY ${lv2_dir})
     if(has_ui)
       daw_format_binary(${name}_lv2_ui MODULE lv2 lv2-ui SOURCES ${dpf}/DistrhoUIMain.cpp LIBS ${ui_libs})
@@ -156,6 +162,8 @@ function(daw_plugin name)
     add_dependencies(${name}_lv2 lv2_ttl_generator)
     add_custom_command(TARGET ${name}_lv2 POST_BUILD
                        COMMAND $<TARGET_FILE:lv2_ttl_generator> $<TARGET_FILE:${name}_lv2> > /dev/null
+                       COMMAND ${CMAKE_COMMAND} -DTTL=${lv2_dir}/${name}_dsp.ttl
+                               -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/lv2_ttl_worker.cmake
                        WORKING_DIRECTORY ${lv2_dir} VERBATIM)
   endif()
 

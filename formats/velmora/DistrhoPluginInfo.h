@@ -13,7 +13,7 @@
 // The VST3 class identifier's last word.
 #define DAW_PLUGIN_UNIQUE_ID d_cconst('V', 'l', 'm', 'r')
 
-// The audio ports: "Gate" in, "Envelope Out" out (pins.h checks them against the table).
+// The audio ports: "Gate" in, "Envelope Out" out (checked against the pin table).
 #define DISTRHO_PLUGIN_NUM_INPUTS 1
 #define DISTRHO_PLUGIN_NUM_OUTPUTS 1
 

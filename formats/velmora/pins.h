@@ -2,7 +2,6 @@
 // writes when a new patch starts.
 #pragma once
 
-#include "DistrhoPluginInfo.h"
 #include "daw_pins.h"
 #include "velmora/pins.h"
 
@@ -35,7 +34,5 @@ inline constexpr adapter::DawPin kDawPins[kPinCount] = {
 };
 
 static_assert(adapter::tableFits(kPinRows, kDawPins));
-static_assert(adapter::audioInputCount(kDawPins) == DISTRHO_PLUGIN_NUM_INPUTS);
-static_assert(adapter::countRole(kDawPins, DawRole::AudioOut) == DISTRHO_PLUGIN_NUM_OUTPUTS);
 
 }  // namespace velmora
