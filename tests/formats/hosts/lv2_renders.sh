@@ -50,6 +50,11 @@ for n in "${!render_cases[@]}"; do
     expected="expected-$n-$rate.wav"
     expected_render "$entry" "$rate" "$expected"
     input=$(case_input "$plugin" "$rate")
+    # lv2file's -P restores a preset's state but leaves the control ports at their
+    # defaults: the values go by -p as well.
+    controls=()
+    IFS=';' read -r -a items <<<"$(case_values "$entry")"
+    for item in "${items[@]}"; do controls+=(-p "$(symbol "${item%%=*}"):${item#*=}"); done
     connect=()
     if [ "$plugin" = module ]; then
       # lv2file feeds every input port from a channel: the signal, then silence.
@@ -60,7 +65,7 @@ for n in "${!render_cases[@]}"; do
     fi
     for block in 64 1000; do
       got="lv2file-$n-$rate-$block.wav"
-      timeout 60 lv2file -b "$block" "${connect[@]}" -P "case $n" -i "$input" -o "$got" "${uri[$plugin]}" \
+      timeout 60 lv2file -b "$block" "${connect[@]}" "${controls[@]}" -P "case $n" -i "$input" -o "$got" "${uri[$plugin]}" \
         >lv2file.log 2>&1 || fail "lv2file ended with $? (139: it crashed) on case $n ($entry) at $rate Hz, block $block"
       "$WAV_TOOL" equal "$got" "$expected" >compare.log 2>&1 ||
         fail "lv2file's render of case $n ($entry) at $rate Hz, block $block differs from modhost's"

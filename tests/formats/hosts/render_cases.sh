@@ -3,13 +3,16 @@
 # Needs MODHOST, WAV_TOOL, VELMORA_SO and MODULE_SO set, and a `fail` function.
 #
 # A case is "PLUGIN|NAME=VALUE;NAME=VALUE...|NODES": PLUGIN is velmora or module, the
-# values are parameters by pin name, NODES Velmora's "nodes" state (empty for none).
+# values are parameters by pin name as a DAW shows them, NODES Velmora's "nodes" state
+# (empty for none). A DAW shows the filter's audio pins in Hz, octaves and dB, ten times
+# the samples modhost takes; every such value here is a float exactly, so that its tenth
+# rounds alike in the plug-in and in modhost's reading of the decimal text.
 # Each takes its own input: Velmora a gate pattern, the filter noise.
 render_cases=(
   "velmora|Sustain Seg=2;End Seg=3|(0.0,0.0)(0.2,10.0)(1.5,7.5)(3.0,6.5)(4.5,0.0)(5.0,0.0)(6.0,0.0)(7.0,0.0)(8.0,0.0)"
   "velmora|Sustain Seg=8;End Seg=5;Invert=1;Amp/Mod=1|(0.0,2.0)(0.1,9.0)(0.4,3.0)(0.9,8.0)(1.2,1.0)(1.6,6.0)(2.0,0.0)(2.5,4.0)(3.0,0.0)"
   "module|Filter Type=0;Center Freq=800;Bandwidth=2;Quality=0|"
-  "module|Filter Type=2;Center Freq=2500;Bandwidth=0.7;Quality=1|"
+  "module|Filter Type=2;Center Freq=2500;Bandwidth=0.5;Quality=1|"
   "module|Filter Type=4;Center Freq=1200;Bandwidth=1.5;Gain=9;Quality=0|"
   "module|Filter Type=6;Center Freq=5000;Bandwidth=1;Gain=-12;Quality=1|"
 )
@@ -44,7 +47,13 @@ expected_render() {
   nodes=$(case_nodes "$entry")
   input=$(case_input "$plugin" "$rate")
   IFS=';' read -r -a items <<<"$values"
-  for item in "${items[@]}"; do pins+=(--pin "$item"); done
+  for item in "${items[@]}"; do
+    case "${item%%=*}" in
+      "Center Freq" | Bandwidth | Gain | a0 | a1 | a2 | b1 | b2)
+        item="${item%%=*}=$(awk -v v="${item#*=}" 'BEGIN { printf "%.9g", v / 10 }')" ;;
+    esac
+    pins+=(--pin "$item")
+  done
   if [ "$plugin" = velmora ]; then
     local params
     params=$("$MODHOST" edit "$VELMORA_SO" --pin "nodes=$nodes" "${pins[@]}" --rate "$rate" |

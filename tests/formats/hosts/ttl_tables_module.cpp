@@ -1,5 +1,6 @@
 // The filter's tables, in a file of their own: each plug-in's info header defines the
 // same macros.
+#include MODULE_INFO_H
 #include MODULE_DAW_PINS_H
 #include MODULE_PRESETS_H
 

@@ -1,5 +1,6 @@
 // Velmora's tables, in a file of their own: each plug-in's info header defines the same
 // macros.
+#include VELMORA_INFO_H
 #include VELMORA_DAW_PINS_H
 #include VELMORA_PRESETS_H
 
