@@ -21,7 +21,7 @@ assert(types[kind], "unknown plug-in type " .. kind)
 local processor = ARDOUR.LuaAPI.new_plugin(Session, uri, types[kind], "")
 assert(not processor:isnil(), "Ardour cannot make " .. uri)
 assert(track:add_processor_by_index(processor, 0, nil, true) == 0, "the track refused the plug-in")
-local insert = processor:to_insertprocessor()
+local insert = processor:to_insert()
 local plugin = insert:plugin(0)
 print("plug-in: " .. plugin:name())
 

@@ -3,6 +3,7 @@
 //   wav_tool noise OUT.wav RATE SECONDS SEED AMP [CHANNELS]
 //                                                    uniform noise in [-AMP, AMP), reproducible,
 //                                                    in the first of CHANNELS (the others silent)
+//   wav_tool frames FILE.wav                         prints its length in frames
 //   wav_tool equal A.wav B.wav [--skip-a N] [--skip-b N] [--channel-a C] [--channel-b C] [--frames N]
 //   wav_tool differ A.wav B.wav (the same options)
 // equal: the float samples bit for bit (channel C of each, after its N skipped frames) over
@@ -140,7 +141,14 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "gate") return gate(argc, argv);
     if (command == "noise") return noise(argc, argv);
+    if (command == "frames" && argc == 3) {
+        Audio audio;
+        std::string error;
+        if (!hosts::readWav(argv[2], audio, error)) return fail(error, 2);
+        std::printf("%d\n", audio.frames);
+        return 0;
+    }
     if (command == "equal") return compare(argc, argv, true);
     if (command == "differ") return compare(argc, argv, false);
-    return fail("usage: wav_tool gate|noise|equal|differ ...", 2);
+    return fail("usage: wav_tool gate|noise|frames|equal|differ ...", 2);
 }
