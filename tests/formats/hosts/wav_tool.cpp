@@ -4,6 +4,7 @@
 //                                                    uniform noise in [-AMP, AMP), reproducible,
 //                                                    in the first of CHANNELS (the others silent)
 //   wav_tool frames FILE.wav                         prints its length in frames
+//   wav_tool finite FILE.wav                         exit 0 when every sample is a finite number
 //   wav_tool equal A.wav B.wav [--skip-a N] [--skip-b N] [--channel-a C] [--channel-b C] [--frames N]
 //   wav_tool differ A.wav B.wav (the same options)
 // equal: the float samples bit for bit (channel C of each, after its N skipped frames) over
@@ -11,6 +12,7 @@
 // compared sample must be non-zero, so that two silent files never pass. differ: at
 // least one compared sample differs. Exit 0 when the claim holds, 1 when not, 2 for bad
 // input.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -148,7 +150,16 @@ int main(int argc, char** argv)
         std::printf("%d\n", audio.frames);
         return 0;
     }
+    if (command == "finite" && argc == 3) {
+        Audio audio;
+        std::string error;
+        if (!hosts::readWav(argv[2], audio, error)) return fail(error, 2);
+        for (float sample : audio.samples) {
+            if (!std::isfinite(sample)) return fail(std::string(argv[2]) + " holds a sample that is not finite", 1);
+        }
+        return audio.frames > 0 ? 0 : fail(std::string(argv[2]) + " is empty", 1);
+    }
     if (command == "equal") return compare(argc, argv, true);
     if (command == "differ") return compare(argc, argv, false);
-    return fail("usage: wav_tool gate|noise|frames|equal|differ ...", 2);
+    return fail("usage: wav_tool gate|noise|frames|finite|equal|differ ...", 2);
 }
