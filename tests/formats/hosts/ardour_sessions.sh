@@ -78,8 +78,17 @@ for entry in "${sessions[@]}"; do
     fi
   fi
 
-  timeout 180 ardour7-export -b float -o "$PWD/$name-export.wav" "$PWD/$name" "$name" >"$name-export.log" 2>&1 ||
-    fail "ardour7-export of $name failed"
+  # ardour7-export once hung at "Writing" for good (one run in many, under load, not
+  # reproduced alone): a hang is given one more try, any other failure none.
+  status=0
+  timeout 90 ardour7-export -b float -o "$PWD/$name-export.wav" "$PWD/$name" "$name" >"$name-export.log" 2>&1 || status=$?
+  if [ "$status" = 124 ]; then
+    echo "ardour7-export of $name hung; once more" >&2
+    status=0
+    timeout 90 ardour7-export -b float -o "$PWD/$name-export.wav" "$PWD/$name" "$name" >"$name-export.log" 2>&1 ||
+      status=$?
+  fi
+  [ "$status" = 0 ] || fail "ardour7-export of $name ended with $status"
   expected_render "$plugin" "$recording" "$name-modhost.wav" || fail "modhost could not render $name"
   frames=$("$bin/wav_tool" frames "$recording")
   compared=$((frames - 4800 - 256))
