@@ -14,11 +14,15 @@ native=(build-essential cmake ninja-build pkg-config
         gnuplot-nox
         # The manual page of modhost, made from its own --help.
         help2man
-        clang-14 libclang-rt-14-dev valgrind)
+        clang-14 libclang-rt-14-dev valgrind
+        # The DAW formats: DPF's sources, the LV2 headers, DGL's Cairo and X11 for the UI,
+        # ALSA and RtAudio/RtMidi for the JACK programs' fallback.
+        dpf-source lv2-dev libcairo2-dev libx11-dev libxcursor-dev libxext-dev libxrandr-dev
+        libasound2-dev librtaudio-dev librtmidi-dev)
 # The real hosts the DAW formats are tested in, and what their tests use: lv2_validate
-# (lv2-dev) runs sord_validate (sordi), lilv's tools and library, lv2file, jalv on a
-# JACK server of the test's own, Ardour's headless session tools, a screen reader.
-hosts=(lv2-dev sordi lilv-utils liblilv-dev lv2file jalv jackd2 libjack-jackd2-dev ardour imagemagick x11-utils)
+# runs sord_validate (sordi), lilv's tools and library, lv2file, jalv on a JACK server
+# of the test's own, Ardour's headless session tools, X11 window tools.
+hosts=(sordi lilv-utils liblilv-dev lv2file jalv jackd2 libjack-jackd2-dev ardour imagemagick x11-utils)
 # Wine, and an X server with a keystroke tool for the test that types into Windows'
 # own file dialogs.
 wine=(wine wine32:i386 xvfb xdotool)

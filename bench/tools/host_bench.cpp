@@ -146,9 +146,32 @@ void BM_FilterChainStartUp(benchmark::State& state)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// A chain of N filters in series, one block of 256 frames through all of them: the cost
+// per filter should not grow with the chain.
+void BM_FilterChainBlock(benchmark::State& state)
+{
+    const auto length = static_cast<int>(state.range(0));
+    Patch patch;
+    patch.block_size = 256;
+    patch.seconds = kLongestRender;
+    for (int i = 0; i < length; ++i) {
+        PatchModule filter{"f" + std::to_string(i), MODULE_PATH, false, {}, {}, {}};
+        if (i == 0) filter.pins.push_back({"Input", "saw:110:0.5", {}});
+        patch.modules.push_back(std::move(filter));
+        if (i > 0) patch.connections.push_back({{"f" + std::to_string(i - 1), ""}, {"f" + std::to_string(i), "Input"}, {}});
+    }
+    PatchRunner runner(patch);
+    runner.renderBlock();
+    for (auto _ : state) runner.renderBlock();
+    state.counters["per_filter_block"] = benchmark::Counter(static_cast<double>(state.iterations()) * length,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_FilterChainStartUp)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterModuleAlone)->Arg(64)->Arg(256)->Arg(1024);
-BENCHMARK(BM_FilterThroughTheHost)->Arg(64)->Arg(256)->Arg(1024);
+BENCHMARK(BM_FilterChainBlock)->Arg(1)->Arg(10)->Arg(100);
+// The block-size curve: what a block costs apart from its samples shows below 64 frames.
+BENCHMARK(BM_FilterModuleAlone)->RangeMultiplier(4)->Range(4, 4096);
+BENCHMARK(BM_FilterThroughTheHost)->RangeMultiplier(4)->Range(4, 4096);
 BENCHMARK(BM_PatchOfBothPlugins)->Arg(64)->Arg(256);
 
 }  // namespace

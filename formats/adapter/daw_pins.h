@@ -30,6 +30,10 @@ struct DawPin {
     // counting from 0); null takes the pin row's own list.
     const char* labels;
     bool integer;  // stepped in whole numbers
+    // An audio signal: the module is told it streams, always. Without it an input that
+    // holds a value is reported as changing once where it changes, as a gate or a knob
+    // reaches a module, and a module may treat a held input as no signal at all.
+    bool streams = false;
 };
 
 // The role a pin's row allows: a table row that names another fails to compile.

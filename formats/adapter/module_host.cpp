@@ -233,6 +233,12 @@ float ModuleHost::value(int declared) const noexcept
     return declared >= 0 && declared < m_pinCount ? m_pins[static_cast<size_t>(declared)].number : 0.0f;
 }
 
+void ModuleHost::setAlwaysStreaming(int declared) noexcept
+{
+    if (declared < 0 || declared >= m_pinCount) return;
+    m_pins[static_cast<size_t>(declared)].always_streams = true;
+}
+
 bool ModuleHost::setText(int declared, std::string_view text) noexcept
 {
     if (declared < 0 || declared >= m_pinCount) return false;
@@ -425,6 +431,13 @@ bool ModuleHost::fillInput(Pin& pin, const float* samples, int32_t frames) noexc
 void ModuleHost::scanInput(int declared, int32_t frames, bool held_throughout) noexcept
 {
     Pin& pin = m_pins[static_cast<size_t>(declared)];
+    if (pin.always_streams) {
+        if (!pin.reported) {
+            pin.reported = pin.streaming = true;
+            addChange(0, declared, PinStreaming, false);
+        }
+        return;
+    }
     if (pin.reported && !pin.streaming && held_throughout) return;
     const float* samples = slotBuffer(pin.slot);
     // Room for the streaming report that ends the scan, whatever comes before it.

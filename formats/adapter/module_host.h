@@ -54,6 +54,10 @@ public:
     bool setText(int declared, std::string_view text) noexcept;
     std::string_view text(int declared) const noexcept;
 
+    // [set-up] The audio input is reported to the module as streaming throughout, whatever
+    // its samples hold.
+    void setAlwaysStreaming(int declared) noexcept;
+
     // [set-up] Opens the module at this rate for blocks of at most max_frames; a module
     // open at another rate or size is made anew and given every value again. Allocates.
     bool activate(float sample_rate, int32_t max_frames) noexcept;
@@ -78,6 +82,7 @@ private:
         bool changed = false;       // to be delivered at the next process()
         // Audio inputs: what the module was last told of the input.
         bool streaming = false;
+        bool always_streams = false;
         uint32_t held_bits = 0;     // the held sample while not streaming
         int32_t filled = 0;         // frames from the buffer's start known to hold held_bits
         bool reported = false;

@@ -10,7 +10,8 @@ namespace biquad {
 using adapter::DawRole;
 
 inline constexpr adapter::DawPin kDawPins[kPinCount] = {
-    {DawRole::AudioIn, 0, 0, 0, nullptr, nullptr, false},             // Input
+    // The filter writes silence while no input streams: the signal always does.
+    {DawRole::AudioIn, 0, 0, 0, nullptr, nullptr, false, true},       // Input
     {DawRole::ModulatedInput, 0, 20000, 1000, "Hz", nullptr, false},  // Center Freq
     {DawRole::ModulatedInput, 0, 20, 3, "octaves", nullptr, false},   // Bandwidth
     {DawRole::ModulatedInput, -30, 30, 0, "dB", nullptr, false},      // Gain

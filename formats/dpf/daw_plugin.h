@@ -12,8 +12,9 @@
 //     };
 //
 // Threads: parameters may arrive on any thread and are handed to the module at the start
-// of the next run(); state, activation and programs hold a mutex that run() only tries,
-// so processing never waits (a block that finds it taken is silent).
+// of the next run(). Texts (state, programs) are posted under a mutex into a mailbox that
+// run() empties into the module when it can take the mutex without waiting; a block that
+// finds it taken plays on with the values it has and takes the news at the next block.
 #pragma once
 
 #include <array>
@@ -60,6 +61,9 @@ public:
             const int pin = adapter::pinOfState(Traits::kPins, index);
             m_host.setText(pin, defaultText(pin));
         }
+        for (int pin = 0; pin < kPinCount; ++pin) {
+            if (Traits::kPins[pin].streams) m_host.setAlwaysStreaming(pin);
+        }
     }
 
 protected:
@@ -72,6 +76,21 @@ protected:
     virtual void valueDelivered(int /*pin*/, float /*value*/) noexcept {}
 
     adapter::ModuleHost& host() noexcept { return m_host; }
+    // [set-up, lock held] A text for a pin, handed to the module at the next run() or
+    // activation; false, changing nothing, for a text the pin cannot hold.
+    bool post(int pin, std::string_view text)
+    {
+        if (pin < 0 || pin >= kPinCount || text.size() >= adapter::ModuleHost::kTextCapacity) return false;
+        m_mail[pin].assign(text.data(), text.size());
+        m_mailed[pin] = true;
+        m_mailWaiting = true;
+        return true;
+    }
+    // [set-up, lock held] The newest text of a pin: posted, or the module's.
+    std::string_view currentText(int pin) const
+    {
+        return pin >= 0 && pin < kPinCount && m_mailed[pin] ? std::string_view(m_mail[pin]) : m_host.text(pin);
+    }
     // The value the DAW last set on a parameter pin.
     float parameterValue(int pin) const noexcept
     {
@@ -109,12 +128,14 @@ protected:
         parameter.ranges = ParameterRanges(daw_pin.default_value, daw_pin.minimum, daw_pin.maximum);
         const char* list = daw::enumList(row, daw_pin);
         if (!list) return;
+        // DPF counts the items in a byte: a longer list shows its first 255.
         int count = 0;
-        daw::forEachEnumItem(list, [&](const daw::EnumItem&) { ++count; });
+        daw::forEachEnumItem(list, [&](const daw::EnumItem&) { count += count < 255; });
         if (count == 0) return;
         auto* values = new ParameterEnumerationValue[count];
         int n = 0;
         daw::forEachEnumItem(list, [&](const daw::EnumItem& item) {
+            if (n == count) return;
             values[n].label = item.label.c_str();
             values[n].value = item.value;
             ++n;
@@ -167,7 +188,7 @@ protected:
                 setParameterValue(static_cast<uint32_t>(parameter),
                                   given ? given->number : Traits::kPins[pin].default_value);
             } else if (Traits::kPins[pin].role == adapter::DawRole::State) {
-                m_host.setText(pin, given && given->text ? given->text : defaultText(pin));
+                post(pin, given && given->text ? given->text : defaultText(pin));
             }
         }
         for (int pin = 0; pin < kPinCount; ++pin) {
@@ -181,7 +202,7 @@ protected:
         const int pin = statePin(key);
         if (pin < 0) return String();
         String answer;
-        guarded([&] { answer = String(std::string(m_host.text(pin)).c_str()); });
+        guarded([&] { answer = String(std::string(currentText(pin)).c_str()); });
         return answer;
     }
 
@@ -191,7 +212,9 @@ protected:
         const int pin = statePin(key);
         if (pin < 0 || !value) return;
         // A text longer than the pin holds is refused and the old one kept.
-        if (m_host.setText(pin, value)) guarded([&] { textChanged(pin); });
+        guarded([&] {
+            if (post(pin, value)) textChanged(pin);
+        });
     }
 
     void activate() override
@@ -200,6 +223,7 @@ protected:
         guarded([&] { rateChanged(); });
         // A host that names no block size gets blocks split to a common one.
         const uint32_t frames = getBufferSize() > 0 ? getBufferSize() : 512;
+        deliverMail();
         m_host.activate(static_cast<float>(getSampleRate()), static_cast<int32_t>(frames));
     }
 
@@ -217,18 +241,21 @@ protected:
 
     void run(const float** inputs, float** outputs, uint32_t frames) override
     {
-        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-        if (!lock.owns_lock() || !m_host.valid()) {
+        if (!m_host.valid()) {
             for (int k = 0; k < DISTRHO_PLUGIN_NUM_OUTPUTS; ++k) std::memset(outputs[k], 0, sizeof(float) * frames);
             return;
         }
-        for (int index = 0; index < kParameterCount; ++index) {
-            if (!m_pending[index].exchange(false)) continue;
-            const int pin = adapter::pinOfParameter(Traits::kPins, index);
-            const float value = m_values[index].load();
-            const bool port = Traits::kPins[pin].role == adapter::DawRole::ModulatedInput;
-            m_host.setValue(pin, port ? daw::portOffsetOf(value) : value);
-            valueDelivered(pin, value);
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        if (lock.owns_lock()) {
+            deliverMail();
+            for (int index = 0; index < kParameterCount; ++index) {
+                if (!m_pending[index].exchange(false)) continue;
+                const int pin = adapter::pinOfParameter(Traits::kPins, index);
+                const float value = m_values[index].load();
+                const bool port = Traits::kPins[pin].role == adapter::DawRole::ModulatedInput;
+                m_host.setValue(pin, port ? daw::portOffsetOf(value) : value);
+                valueDelivered(pin, value);
+            }
         }
         m_host.process(inputs, outputs, frames);
     }
@@ -243,6 +270,19 @@ private:
             hook();
         } catch (...) {
         }
+    }
+
+    // [lock held] The posted texts into the module: copies into its fixed buffers, no
+    // allocation.
+    void deliverMail() noexcept
+    {
+        if (!m_mailWaiting) return;
+        for (int pin = 0; pin < kPinCount; ++pin) {
+            if (!m_mailed[pin]) continue;
+            m_host.setText(pin, m_mail[pin]);
+            m_mailed[pin] = false;
+        }
+        m_mailWaiting = false;
     }
 
     static const char* defaultText(int pin)
@@ -275,7 +315,10 @@ private:
     }
 
     adapter::ModuleHost m_host;
-    mutable std::mutex m_mutex;  // everything but run() and the parameter values
+    mutable std::mutex m_mutex;  // the mailbox, and the module while it is emptied into it
+    std::array<std::string, kPinCount> m_mail;
+    std::array<bool, kPinCount> m_mailed{};
+    bool m_mailWaiting = false;
     std::array<std::atomic<float>, kParameterCount> m_values{};
     std::array<std::atomic<bool>, kParameterCount> m_pending{};
 };

@@ -16,6 +16,10 @@ if(NOT EXISTS ${DPF_ROOT}/distrho/DistrhoPluginMain.cpp)
 endif()
 set(DAW_BUNDLE_DIR ${CMAKE_BINARY_DIR}/formats/bundles)
 find_package(Threads REQUIRED)
+if(NOT WIN32)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+endif()
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
   set(daw_vst3_arch x86_64)
@@ -116,6 +120,10 @@ function(daw_plugin name)
                                                             ${PROJECT_SOURCE_DIR}/plugins)
   target_include_directories(${name}_dpf_settings SYSTEM INTERFACE ${dpf})
   target_compile_definitions(${name}_dpf_settings INTERFACE DISTRHO_NAMESPACE=${name}Dpf DAW_PLUGIN_HAS_UI=${has_ui})
+  if(has_ui)
+    # DPF's DSP side learns from these that the UI is Cairo's (the LV2 TTL names it).
+    target_compile_definitions(${name}_dpf_settings INTERFACE DGL_CAIRO HAVE_CAIRO HAVE_DGL)
+  endif()
 
   # The plug-in class and the module, compiled once for every format.
   add_library(${name}_daw_dsp STATIC ${ARG_DSP_SOURCES})
@@ -184,12 +192,14 @@ function(daw_plugin name)
     target_sources(${name}_clap PRIVATE ${dpf}/DistrhoUIMain.cpp)
   endif()
 
-  # JACK: a program that opens the server through libjack at run time.
+  # JACK: a program that opens the server through libjack at run time, and ALSA through
+  # DPF's RtAudio when no server runs.
   if(ARG_JACK_PROGRAM AND NOT WIN32)
     set(jack ${ARG_JACK_PROGRAM})
     daw_format_binary(${jack} PROGRAM jack "" SOURCES ${dpf}/DistrhoPluginMain.cpp LIBS ${name}_daw_dsp ${ui_libs}
                       ${CMAKE_DL_LIBS} Threads::Threads)
-    target_compile_definitions(${jack} PRIVATE HAVE_JACK)
+    target_compile_definitions(${jack} PRIVATE HAVE_JACK HAVE_RTAUDIO HAVE_ALSA)
+    target_link_libraries(${jack} PRIVATE PkgConfig::ALSA)
     if(has_ui)
       target_sources(${jack} PRIVATE ${dpf}/DistrhoUIMain.cpp)
     endif()

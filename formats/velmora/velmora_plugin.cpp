@@ -72,6 +72,7 @@ protected:
         selectParams();
     }
 
+    // [processing, lock held] m_params is written only under the same lock.
     void valueDelivered(int pin, float value) noexcept override
     {
         if (pin == velmora::kPinEndSeg) host().setText(velmora::kPinEnvParams, m_params[velmora::endStageOf(value)]);
@@ -83,7 +84,7 @@ private:
     bool readNodes()
     {
         auto nodes = velmora::EnvelopeRecord::initial().node;
-        if (!velmora::readNodeText(host().text(velmora::kPinNodes), nodes)) return false;
+        if (!velmora::readNodeText(currentText(velmora::kPinNodes), nodes)) return false;
         m_nodes = nodes;
         return true;
     }
@@ -101,7 +102,7 @@ private:
     void selectParams()
     {
         const int stage = velmora::endStageOf(parameterValue(velmora::kPinEndSeg));
-        host().setText(velmora::kPinEnvParams, m_params[stage]);
+        post(velmora::kPinEnvParams, m_params[stage]);
     }
 
     std::array<velmora::EnvelopeNode, velmora::kNodes> m_nodes = velmora::EnvelopeRecord::initial().node;

@@ -61,7 +61,9 @@ struct Face {
 };
 
 // Made at the first text call, released at exit (so leak checkers see fontconfig's
-// own state freed too).
+// own state freed too). Linked into a plug-in (PLATFORM_STATIC), the library lives in a
+// host's process whose own toolkit uses fontconfig as well: finishing fontconfig there
+// as the plug-in is unloaded aborts the host, so it is left to the host.
 struct Library {
     Library()
     {
@@ -74,7 +76,9 @@ struct Library {
     {
         faces.clear();
         if (freetype) FT_Done_FreeType(freetype);
+#if !defined(PLATFORM_STATIC)
         if (fontconfig) FcFini();
+#endif
     }
     FT_Library freetype = nullptr;
     bool fontconfig = false;

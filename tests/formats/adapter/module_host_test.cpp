@@ -99,6 +99,7 @@ struct Scenario {
     // Economy designs a streaming control once per module block: its samples depend on
     // where the blocks start, so the host's blocks must be modhost's.
     int32_t fixed_block = 0;
+    std::vector<int> always_streaming;  // inputs the adapter reports as streaming throughout
 };
 
 // modhost's render of the scenario: the first audio output.
@@ -149,6 +150,7 @@ std::vector<float> adapterRender(const Scenario& s, modhost::Random& random, int
         if (pin->data_type == PinText) EXPECT_TRUE(host.setText(c.pin, c.text));
         else if (pin->data_type != PinAudio) host.setValue(c.pin, c.number);
     };
+    for (int pin : s.always_streaming) host.setAlwaysStreaming(pin);
     size_t next = 0;
     while (next < s.changes.size() && s.changes[next].frame == 0) apply(s.changes[next++]);
     if (s.fixed_block) max_block = std::max(max_block, s.fixed_block);
@@ -313,6 +315,28 @@ TEST(ModuleHost, TheFilterPlaysAsModhostRendersItWhateverTheHostBlocks)
         EXPECT_EQ(allocations, 0) << "trial " << trial;
     }
     EXPECT_LT(fixed, 12) << "most trials must split the host's blocks at random";
+}
+
+// A square wave holds each level for 1000 frames: left to the adapter's edge reports, the
+// filter would take it for a held input and write silence, as it does for any input
+// that does not stream. Marked as a signal, it is filtered as the stream it is.
+TEST(ModuleHost, ASignalMarkedAsStreamingIsFilteredThroughItsFlatStretches)
+{
+    modhost::Random random(3);
+    Scenario s{"Module", filterExports(), 48000.0f, 24000, {}, {}};
+    s.changes.push_back({0, biquad::kPinFilterType, 0.0f, {}});
+    std::vector<float> square(24000);
+    for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 1000) % 2 ? -0.5f : 0.5f;
+    s.inputs.push_back({biquad::kPinInput, square, false});
+    s.inputs.push_back({biquad::kPinCenterFreq, std::vector<float>(24000, 100.0f), true});
+    s.inputs.push_back({biquad::kPinBandwidth, std::vector<float>(24000, 0.3f), true});
+    long allocations = 0;
+    const auto held = adapterRender(s, random, 512, &allocations);
+    EXPECT_GT(std::count(held.begin(), held.end(), 0.0f), 20000) << "a held input is no signal to the filter";
+    s.always_streaming = {biquad::kPinInput};
+    const auto want = modhostRender(s, 256);
+    ASSERT_TRUE(std::any_of(want.begin(), want.end(), [](float x) { return x > 0.4f; }));
+    expectSame(want, adapterRender(s, random, 512, &allocations), "square", 0);
 }
 
 TEST(ModuleHost, EachCallLeavesTheCallersFloatingPointModeAsItFoundIt)

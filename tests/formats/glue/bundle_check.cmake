@@ -33,8 +33,9 @@ function(check file has_ui)
   set(names)
   foreach(row IN LISTS rows)
     string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${row}")
-    # A program's copies of the C library's own data are not its exports.
-    if(NOT name MATCHES "@")
+    # A program's copies of the C library's data, the linker's own marks and a
+    # sanitizer build's runtime are not its exports.
+    if(NOT name MATCHES "@" AND NOT name MATCHES "^(_edata|_end|__bss_start|__(asan|ubsan|lsan|sanitizer)_.*)$")
       list(APPEND names ${name})
     endif()
   endforeach()

@@ -83,9 +83,8 @@ public:
 
     void run(const std::vector<const float*>& inputs, const std::vector<float*>& outputs, uint32_t frames) override
     {
-        std::vector<const float*> in(inputs);
-        std::vector<float*> out(outputs);
-        m_plugin->run(in.data(), out.data(), frames);
+        // DPF takes the arrays as writable; it writes neither, and a copy would allocate.
+        m_plugin->run(const_cast<const float**>(inputs.data()), const_cast<float**>(outputs.data()), frames);
     }
 
 private:

@@ -2,6 +2,7 @@
 // float output; input of 8-, 16-, 24- and 32-bit PCM and 32- and 64-bit float, any
 // channel count, the first channel taken.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -62,13 +63,16 @@ public:
         // The sizes in the header are 32 bits wide.
         if (static_cast<int64_t>(m_frames + count) > longestWavFrames(m_channels))
             return fail(error, m_path + ": a WAV file of this build holds at most 4 GiB");
-        for (size_t i = 0; i < values; ++i) {
-            if (m_buffer.size() + 4 > m_buffer.capacity() && !flush()) return fail(error, m_file->error());
-            uint32_t bits;
-            std::memcpy(&bits, &frames[i], 4);
-            unsigned char bytes[4];
-            put32(bytes, bits);
-            m_buffer.insert(m_buffer.end(), bytes, bytes + 4);
+        // WAV is little-endian, as both targets are: the samples go in as their bytes, a
+        // buffer's room at a time.
+        static_assert(std::endian::native == std::endian::little);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(frames);
+        for (size_t left = values * 4; left > 0;) {
+            if (m_buffer.size() == m_buffer.capacity() && !flush()) return fail(error, m_file->error());
+            const size_t take = std::min(left, m_buffer.capacity() - m_buffer.size());
+            m_buffer.insert(m_buffer.end(), bytes, bytes + take);
+            bytes += take;
+            left -= take;
         }
         m_frames += count;
         return true;

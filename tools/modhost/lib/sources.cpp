@@ -128,7 +128,11 @@ public:
         for (int32_t i = 0; i < n; ++i) {
             // Rising from 0 at frame 0, falling from the top back to the bottom once a period.
             const double turns = m_hz * static_cast<double>(t0 + i) / m_rate + 0.5;
-            out[i] = static_cast<float>(m_amplitude * (2.0 * (turns - std::floor(turns)) - 1.0));
+            // The whole turns by a 32-bit conversion where it is exact (a library call on
+            // the 32-bit build otherwise), std::floor beyond.
+            const double whole = turns >= 0.0 && turns < 2147483647.0 ? static_cast<double>(static_cast<int32_t>(turns))
+                                                                       : std::floor(turns);
+            out[i] = static_cast<float>(m_amplitude * (2.0 * (turns - whole) - 1.0));
         }
     }
     std::string describe() const override { return "sawtooth"; }

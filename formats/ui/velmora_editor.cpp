@@ -1,0 +1,20 @@
+#include "velmora_editor.h"
+
+#include "gui_module.h"
+#include "plugin_exports.h"
+
+namespace daw_ui {
+
+EditorPlugin velmoraEditor(std::span<const adapter::DawPin, velmora::kPinCount> pins)
+{
+    EditorPlugin plugin;
+    plugin.rows = velmora::kPinRows;
+    plugin.pins = pins;
+    plugin.make = &se::makeEditorOf<velmora::GuiModule>;
+    plugin.load_pin = velmora::kPinLoad;
+    plugin.save_pin = velmora::kPinSave;
+    plugin.file_name_pin = velmora::kPinFileName;
+    return plugin;
+}
+
+}  // namespace daw_ui
