@@ -53,16 +53,18 @@ expected_render() {
   fi
 }
 
-# name plugin kind uri device preset controls (N=VALUE counting the plug-in's controls)
+# name|plugin|kind|uri|device|preset|controls (LABEL=VALUE;...)
+filter="Filter Type=2;Center Freq=2500;Bandwidth=1;Quality=1"
 sessions=(
   "velmora_lv2|velmora|LV2|urn:velmora:envelope|Square Wave|hosts velmora|"
-  "module_lv2|module|LV2|urn:velmora:biquad|Uniform White Noise|Default|3=2 0=2500 1=1 10=1"
-  "velmora_vst3|velmora|VST3|Velmora|Square Wave|-|0=2 1=3"
-  "module_vst3|module|VST3|Module|Uniform White Noise|-|3=2 0=2500 1=1 10=1"
+  "module_lv2|module|LV2|urn:velmora:biquad|Uniform White Noise|Default|$filter"
+  "velmora_vst3|velmora|VST3|Velmora|Square Wave|-|Sustain Seg=2;End Seg=3"
+  "module_vst3|module|VST3|Module|Uniform White Noise|-|$filter"
 )
 for entry in "${sessions[@]}"; do
   IFS='|' read -r name plugin kind uri device preset controls <<<"$entry"
-  read -r -a control_args <<<"$controls"
+  control_args=()
+  [ -n "$controls" ] && IFS=';' read -r -a control_args <<<"$controls"
   timeout 180 ardour7-lua "$lua" "$PWD/$name" "$name" "$uri" "$kind" "$device" 2 "$preset" "${control_args[@]}" \
     >"$name-session.log" 2>&1 || fail "ardour7-lua could not make the $name session"
   grep -q '^saved$' "$name-session.log" || fail "the $name session was not saved"

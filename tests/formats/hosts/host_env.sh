@@ -3,21 +3,21 @@
 # it starts is kept by its pid in `pids` and stopped by that pid on exit; every host
 # command runs under timeout(1).
 #   host_setup OUT_DIR       a fresh OUT_DIR, the environment, the cleanup trap
-#   start_jackd NAME RATE    jackd on the dummy driver, waited for; exports JACK_DEFAULT_SERVER
+#   start_jackd BASE RATE    jackd on the dummy driver, waited for; exports JACK_DEFAULT_SERVER
 #   start_display            Xvfb (tests/support/xvfb.sh), waited for; exports DISPLAY
 #   use_lv2_bundles DIR      LV2_PATH of the test's own with DIR's LV2 bundles
 #   fail MESSAGE             prints MESSAGE and the logs of this folder, exits 1
 pids=()
 hosts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# Last started first: the clients before their JACK server, the server before the
+# display; each gets a bounded wait to end by itself before the hard way.
 stop_servers() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    # A bounded wait for each to end, then the hard way.
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  local n pid
+  for ((n = ${#pids[@]} - 1; n >= 0; n--)); do
+    pid=${pids[$n]}
+    kill "$pid" 2>/dev/null || continue
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
   done
   pids=()
@@ -47,15 +47,30 @@ host_setup() {
   trap stop_servers EXIT
 }
 
+# JACK keeps at most eight servers a machine in a registry, and an entry outlives a
+# server that was killed; only a server of the same name takes such an entry back. So
+# the servers are named from a small fixed pool: BASE-1 first, the next when one of that
+# name is running (another build tree's run of the same test).
 start_jackd() {
-  local name=$1 rate=$2
-  # A long client timeout: a loaded machine must not cost a client its place.
-  jackd --no-realtime -t 10000 -n "$name" -d dummy -r "$rate" -p 256 >jackd.log 2>&1 &
-  pids+=($!)
-  timeout 15 jack_wait -w -t 10 -s "$name" >>jackd.log 2>&1 || fail "jackd $name did not start"
-  export JACK_DEFAULT_SERVER=$name
-  # No client may start a server of its own when ours is gone.
-  export JACK_NO_START_SERVER=1
+  local base=$1 rate=$2 pid name
+  for attempt in $(seq 1 20); do
+    name="$base-$(( (attempt - 1) % 4 + 1 ))"
+    # A long client timeout: a loaded machine must not cost a client its place.
+    jackd --no-realtime -t 10000 -n "$name" -d dummy -r "$rate" -p 256 >jackd.log 2>&1 &
+    pid=$!
+    if timeout 15 jack_wait -w -t 10 -s "$name" >>jackd.log 2>&1; then
+      pids+=("$pid")
+      export JACK_DEFAULT_SERVER=$name
+      # No client may start a server of its own when ours is gone.
+      export JACK_NO_START_SERVER=1
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    grep -q 'Too many servers\|already active' jackd.log || break
+    [ $((attempt % 4)) = 0 ] && sleep 2
+  done
+  fail "jackd $base did not start"
 }
 
 start_display() {
@@ -75,5 +90,3 @@ use_lv2_bundles() {
   export LV2_PATH="$PWD/lv2"
 }
 
-# A unique name for this run's JACK server: ctest runs tests side by side.
-unique_name() { echo "$1-$$-$RANDOM"; }

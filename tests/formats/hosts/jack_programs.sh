@@ -9,7 +9,7 @@ shift
 . "$(dirname "${BASH_SOURCE[0]}")/host_env.sh"
 host_setup "$out"
 
-start_jackd "$(unique_name programs)" 48000
+start_jackd daw-hosts-programs 48000
 
 for entry in "$@"; do
   program=${entry%%:*}

@@ -13,7 +13,7 @@ shift 2
 host_setup "$out"
 use_lv2_bundles "$bundles"
 
-start_jackd "$(unique_name jalv)" 48000
+start_jackd daw-hosts-jalv 48000
 
 for entry in "$@"; do
   uri=${entry%:*}

@@ -3,8 +3,9 @@
 # clean but for terms of vocabularies whose schema no Debian package installs, so that
 # the validator cannot know them:
 #   - the MOD schema's mod:brand and mod:label, which DPF writes into every plug-in;
-#   - DPF's programs interface (http://kxstudio.sf.net/ns/lv2ext/programs#Interface),
-#     which it lists among the extension data when a plug-in has factory programs.
+#   - DPF's programs interfaces (http://kxstudio.sf.net/ns/lv2ext/programs#Interface and
+#     #UIInterface), which it lists among the plug-in's and the UI's extension data when
+#     a plug-in has factory programs.
 # Only error or warning blocks that name one of them are dropped; any other fails.
 #   lv2_validate.sh OUT_DIR BUNDLE.lv2...
 set -euo pipefail
@@ -13,7 +14,7 @@ shift
 . "$(dirname "${BASH_SOURCE[0]}")/host_env.sh"
 host_setup "$out"
 
-unknown_schema='http://moddevices\.com/ns/mod#|http://kxstudio\.sf\.net/ns/lv2ext/programs#Interface'
+unknown_schema='http://moddevices\.com/ns/mod#|http://kxstudio\.sf\.net/ns/lv2ext/programs#(UI)?Interface'
 for bundle in "$@"; do
   name=$(basename "$bundle")
   [ -f "$bundle/manifest.ttl" ] || fail "$bundle has no manifest.ttl"
