@@ -14,6 +14,9 @@ native=(build-essential cmake ninja-build pkg-config
         gnuplot-nox
         # The manual page of modhost, made from its own --help.
         help2man
+        # cpack's Debian package: dpkg-shlibdeps computes its dependencies from the
+        # binaries, which it finds with file.
+        dpkg-dev file
         clang-14 libclang-rt-14-dev valgrind
         # The DAW formats: DPF's sources, the LV2 headers, DGL's Cairo and X11 for the UI,
         # ALSA and RtAudio/RtMidi for the JACK programs' fallback.
