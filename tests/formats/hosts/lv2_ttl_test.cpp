@@ -275,8 +275,11 @@ void checkPresets(Bundle& bundle, const hosts::PluginTables& t)
             SCOPED_TRACE(row.name);
             if (t.pins[value.pin].role == DawRole::State) {
                 ASSERT_NE(state, nullptr) << "a text value but no state";
+                // Under the property the plug-in declares, which its state restore reads.
+                const std::string other = bundle.objectText(state, "urn:distrho:" + symbolOf(row.name));
                 EXPECT_EQ(bundle.objectText(state, std::string(t.uri) + "#" + symbolOf(row.name)),
-                          value.text ? value.text : "");
+                          value.text ? value.text : "")
+                    << (other.empty() ? "" : "(the text is under the undeclared urn:distrho:" + symbolOf(row.name) + ")");
             } else {
                 const auto port = port_values.find(symbolOf(row.name));
                 ASSERT_NE(port, port_values.end()) << "no port value";
