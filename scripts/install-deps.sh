@@ -22,12 +22,16 @@ native=(build-essential cmake ninja-build pkg-config
         # ALSA and RtAudio/RtMidi for the JACK programs' fallback.
         dpf-source lv2-dev libcairo2-dev libx11-dev libxcursor-dev libxext-dev libxrandr-dev
         libasound2-dev librtaudio-dev librtmidi-dev)
+# The real hosts the DAW formats are tested in, and what their tests use: lv2_validate
+# runs sord_validate (sordi), lilv's tools and library, lv2file, jalv on a JACK server
+# of the test's own, Ardour's headless session tools, X11 window tools.
+hosts=(sordi lilv-utils liblilv-dev lv2file jalv jackd2 libjack-jackd2-dev ardour imagemagick x11-utils)
 # Wine, and an X server with a keystroke tool for the test that types into Windows'
 # own file dialogs.
 wine=(wine wine32:i386 xvfb xdotool)
 
 missing=()
-for p in "${native[@]}" "${wine[@]}"; do
+for p in "${native[@]}" "${hosts[@]}" "${wine[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
