@@ -149,6 +149,8 @@ protected:
     {
         const int pin = adapter::pinOfState(Traits::kPins, static_cast<int>(index));
         if (pin < 0) return;
+        // Every state host-readable: the preset file's keys are mended on that ground
+        // (lv2_ttl_presets.cmake).
         state.hints = kStateIsHostReadable | kStateIsHostWritable;
         state.key = daw::symbolOf(Traits::kRows[pin].name).data();
         state.label = Traits::kRows[pin].name;

@@ -172,6 +172,8 @@ function(daw_plugin name)
                        COMMAND $<TARGET_FILE:lv2_ttl_generator> $<TARGET_FILE:${name}_lv2> > /dev/null
                        COMMAND ${CMAKE_COMMAND} -DTTL=${lv2_dir}/${name}_dsp.ttl
                                -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/lv2_ttl_worker.cmake
+                       COMMAND ${CMAKE_COMMAND} -DBUNDLE=${lv2_dir}
+                               -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/lv2_ttl_presets.cmake
                        WORKING_DIRECTORY ${lv2_dir} VERBATIM)
   endif()
 
