@@ -83,12 +83,26 @@ inline uint32_t changedSamples(const Call& call, int32_t k, int32_t n)
 
 // Finds the chunk's redesigns: their offsets in `at`, counted, the last one's samples
 // kept as the last design's.
-template <int32_t Width>
+// For each pattern of four bits: how many are set, and which, lowest first.
+constexpr int8_t kLanesSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+constexpr int8_t kSetLane[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+                                    {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                    {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+
+// `at` has room for Chunk + 3 offsets.
+template <int32_t Chunk, int32_t Width>
 inline void listRedesigns(Call& call, int32_t k, int32_t n, ChunkCoefficients<Width>& chunk, int32_t* at)
 {
     const uint32_t mask = changedSamples(call, k, n);
+    // Four samples a step, from tables, with no branch on the pattern and no count of
+    // bits, which is a library call on baseline x86-64: `at` takes four candidates a
+    // step and keeps as many as the step has redesigns.
     int32_t designs = 0;
-    for (uint32_t rest = mask; rest; rest &= rest - 1) at[designs++] = __builtin_ctz(rest);
+    for (int32_t q = 0; q < Chunk; q += 4) {
+        const uint32_t step = (mask >> q) & 15u;
+        for (int32_t l = 0; l < 4; ++l) at[designs + l] = q + kSetLane[step][l];
+        designs += kLanesSet[step];
+    }
     if (designs > 0) {
         const int32_t last = k + at[designs - 1];
         call.lf = call.freq[last], call.lb = call.bw[last], call.lg = call.gain[last];
@@ -105,21 +119,32 @@ inline void designBatch(const Call& call, int32_t k, const int32_t* at, int32_t 
                         ChunkCoefficients<Lanes::kWidth>& chunk)
 {
     constexpr int32_t W = Lanes::kWidth;
-    alignas(32) float hz[W], octaves[W], db[W];
-    for (int32_t l = 0; l < W; ++l) {
-        const int32_t i = k + at[std::min(first + l, chunk.designs - 1)];
-        if (call.volts) {
-            hz[l] = voltsToHz(*call.tables, call.freq[i]);
-            octaves[l] = voltsToOctaves(call.bw[i]);
-            db[l] = voltsToDb(*call.tables, call.gain[i]);
+    using Sample = typename Lanes::Sample;
+    int32_t i[W];
+    for (int32_t l = 0; l < W; ++l) i[l] = k + at[std::min(first + l, chunk.designs - 1)];
+    Sample hz, octaves, db;
+    if (call.volts) {
+        alignas(32) float f[W], b[W], g[W];
+        for (int32_t l = 0; l < W; ++l) {
+            f[l] = voltsToHz(*call.tables, call.freq[i[l]]);
+            b[l] = voltsToOctaves(call.bw[i[l]]);
+            g[l] = voltsToDb(*call.tables, call.gain[i[l]]);
+        }
+        hz = Lanes::load(f), octaves = Lanes::load(b), db = Lanes::load(g);
+    } else {
+        // streamToUnits, lane by lane: the same one float product.
+        const Sample ten(10.0f);
+        // A full batch of W neighbouring samples: a parameter moving every sample.
+        if (first + W <= chunk.designs && i[W - 1] - i[0] == W - 1) {
+            hz = ten * Lanes::load(call.freq + i[0]), octaves = ten * Lanes::load(call.bw + i[0]),
+            db = ten * Lanes::load(call.gain + i[0]);
         } else {
-            hz[l] = streamToUnits(call.freq[i]);
-            octaves[l] = streamToUnits(call.bw[i]);
-            db[l] = streamToUnits(call.gain[i]);
+            hz = ten * Lanes::gather(call.freq, i), octaves = ten * Lanes::gather(call.bw, i),
+            db = ten * Lanes::gather(call.gain, i);
         }
     }
     CoefficientLanes<typename Lanes::Sample> v;
-    detail::design(*call.tables, call.rate, call.type, Lanes::load(hz), Lanes::load(octaves), Lanes::load(db), v);
+    detail::design(*call.tables, call.rate, call.type, hz, octaves, db, v);
     Lanes::store(chunk.a0 + 1 + first, v.a0);
     Lanes::store(chunk.a1 + 1 + first, v.a1);
     Lanes::store(chunk.a2 + 1 + first, v.a2);
@@ -131,7 +156,7 @@ inline void designBatch(const Call& call, int32_t k, const int32_t* at, int32_t 
 // the slot in force before sample `from`.
 // The state and the held coefficients are the caller's locals, so that the recursion
 // runs in registers.
-template <int32_t Width>
+template <int32_t Chunk, int32_t Width>
 [[gnu::always_inline]] inline void filterPiece(const Call& call, const ChunkCoefficients<Width>& chunk, int32_t k,
                                                int32_t from, int32_t to, int32_t& slot, const Coefficients& c,
                                                FilterState& s)
@@ -139,6 +164,12 @@ template <int32_t Width>
     const float* in = call.in + k;
     float* out = call.out + k;
     if (!chunk.changed) {
+        if (from == 0 && to == Chunk) {
+            // A whole static chunk, unrolled: no loop branch to mispredict at its end.
+#pragma GCC unroll 32
+            for (int32_t j = 0; j < Chunk; ++j) out[j] = biquad_step(c, s, in[j]);
+            return;
+        }
         for (int32_t j = from; j < to; ++j) out[j] = biquad_step(c, s, in[j]);
         return;
     }
@@ -152,42 +183,40 @@ template <class Lanes>
 inline void run(Call& call)
 {
     constexpr int32_t W = Lanes::kWidth;
-    Coefficients c = call.c;
-    FilterState s = call.s;
     constexpr int32_t kChunk = Lanes::kChunk;
     static_assert(kChunk <= kLongestChunk && kChunk % 4 == 0);
+    Coefficients c = call.c;
+    FilterState s = call.s;
     ChunkCoefficients<W> chunks[2];
-    int32_t at[kChunk];
-    auto designAll = [&](int32_t k, ChunkCoefficients<W>& chunk) {
-        for (int32_t first = 0; first < chunk.designs; first += W) designBatch<Lanes>(call, k, at, first, chunk);
-    };
+    int32_t at[kChunk + 3];
 
-    int32_t k = call.start;
-    int32_t n = std::min(kChunk, call.end - k);
+    // An empty chunk before the first, so that the first is designed as every other
+    // one is, and the design and the filter each have one place in the code.
+    int32_t k = call.start, n = 0;
     chunks[0].setSlot(0, c);
-    listRedesigns(call, k, n, chunks[0], at);
-    designAll(k, chunks[0]);
+    chunks[0].changed = 0;
+    chunks[0].designs = 0;
     for (int32_t now = 0;; now ^= 1) {
         ChunkCoefficients<W>& chunk = chunks[now];
         ChunkCoefficients<W>& ahead = chunks[now ^ 1];
         const int32_t k_ahead = k + n;
         const int32_t n_ahead = std::min(kChunk, call.end - k_ahead);
-        int32_t slot = 0, done = 0;
+        ahead.designs = 0;
         if (n_ahead > 0) {
-            // The next chunk's designs, each batch followed by a share of this chunk's
-            // samples, so that the two independent chains run side by side.
             ahead.setSlot(0, chunk.slot(chunk.designs));
-            listRedesigns(call, k_ahead, n_ahead, ahead, at);
-            const int32_t batches = (ahead.designs + W - 1) / W;
-            const int32_t share = batches > 0 ? (n + batches - 1) / batches : n;
-            for (int32_t first = 0; first < ahead.designs; first += W) {
-                designBatch<Lanes>(call, k_ahead, at, first, ahead);
-                const int32_t to = std::min(n, done + share);
-                filterPiece(call, chunk, k, done, to, slot, c, s);
-                done = to;
-            }
+            listRedesigns<kChunk>(call, k_ahead, n_ahead, ahead, at);
         }
-        filterPiece(call, chunk, k, done, n, slot, c, s);
+        // The next chunk's designs, each batch followed by a share of this chunk's
+        // samples, so that the two independent chains run side by side.
+        const int32_t batches = (ahead.designs + W - 1) / W;
+        const int32_t share = batches > 1 ? (n + batches - 1) / batches : n;
+        int32_t slot = 0, done = 0;
+        for (int32_t first = 0; first < ahead.designs || done < n; first += W) {
+            if (first < ahead.designs) designBatch<Lanes>(call, k_ahead, at, first, ahead);
+            const int32_t to = std::min(n, done + share);
+            filterPiece<kChunk>(call, chunk, k, done, to, slot, c, s);
+            done = to;
+        }
         c = chunk.slot(chunk.designs);
         if (n_ahead <= 0) break;
         k = k_ahead;
@@ -201,7 +230,8 @@ struct FourLanes {
     using Sample = lanes::Float4;
     static constexpr int32_t kWidth = 4;
     static constexpr int32_t kChunk = 16;
-    static Sample load(const float* p) { return {_mm_load_ps(p)}; }
+    static Sample load(const float* p) { return {_mm_loadu_ps(p)}; }
+    static Sample gather(const float* p, const int32_t* i) { return {_mm_setr_ps(p[i[0]], p[i[1]], p[i[2]], p[i[3]])}; }
     static void store(float* p, Sample v) { _mm_storeu_ps(p, v.v); }
 };
 
@@ -210,7 +240,11 @@ struct EightLanes {
     using Sample = lanes::Float8;
     static constexpr int32_t kWidth = 8;
     static constexpr int32_t kChunk = 16;
-    BIQUAD_AVX2 static Sample load(const float* p) { return {_mm256_load_ps(p)}; }
+    BIQUAD_AVX2 static Sample load(const float* p) { return {_mm256_loadu_ps(p)}; }
+    BIQUAD_AVX2 static Sample gather(const float* p, const int32_t* i)
+    {
+        return {_mm256_setr_ps(p[i[0]], p[i[1]], p[i[2]], p[i[3]], p[i[4]], p[i[5]], p[i[6]], p[i[7]])};
+    }
     BIQUAD_AVX2 static void store(float* p, Sample v) { _mm256_storeu_ps(p, v.v); }
 };
 
@@ -218,7 +252,11 @@ struct SixteenLanes {
     using Sample = lanes::Float16;
     static constexpr int32_t kWidth = 16;
     static constexpr int32_t kChunk = 32;
-    BIQUAD_AVX2 static Sample load(const float* p) { return {_mm256_load_ps(p), _mm256_load_ps(p + 8)}; }
+    BIQUAD_AVX2 static Sample load(const float* p) { return {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8)}; }
+    BIQUAD_AVX2 static Sample gather(const float* p, const int32_t* i)
+    {
+        return {EightLanes::gather(p, i), EightLanes::gather(p, i + 8)};
+    }
     BIQUAD_AVX2 static void store(float* p, Sample v)
     {
         _mm256_storeu_ps(p, v.a.v);
