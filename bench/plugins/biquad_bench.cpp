@@ -1,9 +1,12 @@
 // Nanoseconds per sample of the filter's processing operations, driven through the
 // module's record, beside two references written from the cookbook: the same
 // per-sample redesign with the C library's sin, cos, sinh and pow, and a plain
-// direct-form-I loop with fixed coefficients as the floor. Each Fast Modulation row
-// has a rule row beside it (lanes 0), the same workload through the plain rule, so that the
-// pair shows what the fast form buys.
+// direct-form-I loop with fixed coefficients as the floor. Each Fast Modulation
+// workload runs through the plain rule (lanes:0) and through the fast form at each lane
+// width of the design (4, and where the processor has AVX2 8 and 16), so that the rows
+// show what the fast form buys. Run them side by side in one run, for example
+//   biquad_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// and compare medians: the machine's other load moves single figures.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

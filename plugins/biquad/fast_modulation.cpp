@@ -98,10 +98,12 @@ inline void listRedesigns(Call& call, int32_t k, int32_t n, ChunkCoefficients<Wi
     // bits, which is a library call on baseline x86-64: `at` takes four candidates a
     // step and keeps as many as the step has redesigns.
     int32_t designs = 0;
-    for (int32_t q = 0; q < Chunk; q += 4) {
-        const uint32_t step = (mask >> q) & 15u;
-        for (int32_t l = 0; l < 4; ++l) at[designs + l] = q + kSetLane[step][l];
-        designs += kLanesSet[step];
+    if (mask != 0) {
+        for (int32_t q = 0; q < Chunk; q += 4) {
+            const uint32_t step = (mask >> q) & 15u;
+            for (int32_t l = 0; l < 4; ++l) at[designs + l] = q + kSetLane[step][l];
+            designs += kLanesSet[step];
+        }
     }
     if (designs > 0) {
         const int32_t last = k + at[designs - 1];
