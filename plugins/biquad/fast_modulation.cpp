@@ -83,6 +83,21 @@ inline uint32_t changedSamples(const Call& call, int32_t k, int32_t n)
 
 // Finds the chunk's redesigns: their offsets in `at`, counted, the last one's samples
 // kept as the last design's.
+// The call's first sample that redesigns, or its end. Until then every sample equals
+// the call's first, which equals the last design's (so it is not NaN, and equality
+// is transitive): one comparison a sample with that first sample, many at a time, so
+// that a static call costs little more than the filter.
+template <class Lanes>
+inline int32_t firstRedesign(const Call& call)
+{
+    const int32_t k = call.start;
+    const float f = call.freq[k], b = call.bw[k], g = call.gain[k];
+    if (call.force || f != call.lf || b != call.lb || g != call.lg) return k;
+    int32_t j = Lanes::firstDiffering(call.freq, call.bw, call.gain, f, b, g, k + 1, call.end);
+    while (j < call.end && call.freq[j] == f && call.bw[j] == b && call.gain[j] == g) ++j;
+    return j;
+}
+
 // For each pattern of four bits: how many are set, and which, lowest first.
 constexpr int8_t kLanesSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 constexpr int8_t kSetLane[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
@@ -192,9 +207,16 @@ inline void run(Call& call)
     ChunkCoefficients<W> chunks[2];
     int32_t at[kChunk + 3];
 
-    // An empty chunk before the first, so that the first is designed as every other
-    // one is, and the design and the filter each have one place in the code.
-    int32_t k = call.start, n = 0;
+    // The samples before the first redesign filter with the coefficients in force.
+    const int32_t quiet = firstRedesign<Lanes>(call);
+    for (int32_t j = call.start; j < quiet; ++j) call.out[j] = biquad_step(c, s, call.in[j]);
+    if (quiet == call.end) {
+        call.s = s;
+        return;
+    }
+    // From there in chunks, an empty one before the first, so that the first is designed
+    // as every other one is, and the design and the filter each have one place in the code.
+    int32_t k = quiet, n = 0;
     chunks[0].setSlot(0, c);
     chunks[0].changed = 0;
     chunks[0].designs = 0;
@@ -235,6 +257,22 @@ struct FourLanes {
     static Sample load(const float* p) { return {_mm_loadu_ps(p)}; }
     static Sample gather(const float* p, const int32_t* i) { return {_mm_setr_ps(p[i[0]], p[i[1]], p[i[2]], p[i[3]])}; }
     static void store(float* p, Sample v) { _mm_storeu_ps(p, v.v); }
+    // The first group start from `from` on whose four samples may differ from (f, b, g);
+    // `end` when none does. Whole groups only: the caller finds the sample.
+    static int32_t firstDiffering(const float* fp, const float* bp, const float* gp, float f, float b, float g,
+                                  int32_t from, int32_t end)
+    {
+        const __m128 F = _mm_set1_ps(f), B = _mm_set1_ps(b), G = _mm_set1_ps(g);
+        int32_t j = from;
+        for (; j + 4 <= end; j += 4) {
+            const __m128 differs = _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(fp + j), F),
+                                                       _mm_cmpneq_ps(_mm_loadu_ps(bp + j), B)),
+                                             _mm_cmpneq_ps(_mm_loadu_ps(gp + j), G));
+            if (_mm_movemask_ps(differs)) break;
+        }
+        return j;
+    }
+
 };
 
 #if BIQUAD_EIGHT_LANES
@@ -248,6 +286,20 @@ struct EightLanes {
         return {_mm256_setr_ps(p[i[0]], p[i[1]], p[i[2]], p[i[3]], p[i[4]], p[i[5]], p[i[6]], p[i[7]])};
     }
     BIQUAD_AVX2 static void store(float* p, Sample v) { _mm256_storeu_ps(p, v.v); }
+    BIQUAD_AVX2 static int32_t firstDiffering(const float* fp, const float* bp, const float* gp, float f, float b,
+                                              float g, int32_t from, int32_t end)
+    {
+        const __m256 F = _mm256_set1_ps(f), B = _mm256_set1_ps(b), G = _mm256_set1_ps(g);
+        int32_t j = from;
+        for (; j + 8 <= end; j += 8) {
+            const __m256 differs =
+                _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(_mm256_loadu_ps(fp + j), F, _CMP_NEQ_UQ),
+                                          _mm256_cmp_ps(_mm256_loadu_ps(bp + j), B, _CMP_NEQ_UQ)),
+                             _mm256_cmp_ps(_mm256_loadu_ps(gp + j), G, _CMP_NEQ_UQ));
+            if (_mm256_movemask_ps(differs)) break;
+        }
+        return j;
+    }
 };
 
 struct SixteenLanes {
@@ -263,6 +315,11 @@ struct SixteenLanes {
     {
         _mm256_storeu_ps(p, v.a.v);
         _mm256_storeu_ps(p + 8, v.b.v);
+    }
+    BIQUAD_AVX2 static int32_t firstDiffering(const float* fp, const float* bp, const float* gp, float f, float b,
+                                              float g, int32_t from, int32_t end)
+    {
+        return EightLanes::firstDiffering(fp, bp, gp, f, b, g, from, end);
     }
 };
 
