@@ -39,18 +39,21 @@ void handle(biquad::Module& module, int32_t pin, int32_t status, int32_t value)
     module.handleEvent(&event);
 }
 
-float parameter(Random& r, float previous, int32_t j, int pattern)
+// Sample j of a parameter that follows `pattern`; odd values come in now and then
+// unless the call is clean. `step_at` is where pattern 6 takes its one step.
+float parameter(Random& r, float previous, int32_t j, int pattern, bool clean, int32_t step_at)
 {
     static const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                 -std::numeric_limits<float>::infinity(), 0.0f, -0.0f, -0.5f, 1e-40f, 3.0f, 100.0f};
-    if (r.chance(60)) return odd[r.below(sizeof odd / sizeof odd[0])];
+    if (!clean && r.chance(60)) return odd[r.below(sizeof odd / sizeof odd[0])];
     switch (pattern) {
     case 0: return previous;                                            // holds
     case 1: return r.chance(40) ? static_cast<float>(r.below(1000)) * 0.001f : previous;  // steps
     case 2: return previous + 1e-4f;                                     // ramps every sample
     case 3: return j % 2 ? previous : static_cast<float>(r.below(1000)) * 0.001f;  // repeats in pairs
     case 4: return j % 4 ? previous : previous + 2e-4f;                  // moves every 4 samples
-    default: return r.chance(3) ? previous + 3e-4f : previous;            // moves now and then, in runs
+    case 5: return r.chance(3) ? previous + 3e-4f : previous;            // moves now and then, in runs
+    default: return j == step_at ? previous + 5e-4f : previous;          // holds, then one step
     }
 }
 
@@ -90,12 +93,16 @@ void expectFastLayerMatchesRule(int32_t lanes, uint64_t seeds)
             }
             if (r.chance(6)) both(biquad::kPinInputMode, PinChangedOnce, r.below(2));
             const int32_t frames = 1 + r.below(block);
-            const int patterns[3] = {r.below(6), r.below(6), r.below(6)};
+            // Often one parameter alone moves after the others held: each must be seen.
+            int patterns[3] = {r.below(7), r.below(7), r.below(7)};
+            if (r.chance(3)) patterns[0] = patterns[1] = patterns[2] = 0, patterns[r.below(3)] = 6;
+            const bool clean = r.chance(3);
+            const int32_t step_at = r.below(frames);
             for (int32_t j = 0; j < frames; ++j) {
                 const float x = static_cast<float>(r.below(2001)) / 1000.0f - 1.0f;
                 fast.pin(biquad::kPinInput)[j] = rule.pin(biquad::kPinInput)[j] = x;
                 for (int p = 0; p < 3; ++p) {
-                    params[p] = parameter(r, params[p], j, patterns[p]);
+                    params[p] = parameter(r, params[p], j, patterns[p], clean, step_at);
                     fast.pin(biquad::kPinCenterFreq + p)[j] = rule.pin(biquad::kPinCenterFreq + p)[j] = params[p];
                 }
             }
