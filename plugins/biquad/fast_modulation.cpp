@@ -1,11 +1,13 @@
 // The fast layer of Fast Modulation. Its only claim: the same samples, coefficients and
-// state as fastModulationRule, faster. The coefficients do not depend on the filter's
-// recursion, so it works a chunk ahead: while the difference equation runs over one
-// chunk, the samples of the next chunk that redesign are found, gathered side by side
-// and designed four (or, natively on a processor with AVX2, eight) at a time with
-// bit-identical lanes. Only the samples that redesign are designed, and a chunk in which
-// nothing changed filters with the coefficients held in registers. The differential
-// test against the rule holds every lane width to that claim.
+// state as fastModulationRule, faster. The samples before a call's first redesign filter
+// at once with the coefficients in force. From there the coefficients, which do not
+// depend on the filter's recursion, are worked a chunk ahead: while the difference
+// equation runs over one chunk, the samples of the next chunk that redesign are found,
+// gathered side by side and designed four at a time (natively, on a processor with
+// AVX2, eight or sixteen) with bit-identical lanes. Only the samples that redesign are
+// designed, and a chunk in which nothing changed filters with the coefficients held in
+// registers. The differential test against the rule holds every lane width to that
+// claim.
 #include <algorithm>
 
 #include "biquad_module.h"
