@@ -234,10 +234,12 @@ BIQUAD_AVX2 inline void entryPairs4(const float* table, __m128i index, __m256d& 
 {
     alignas(16) int32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-    const __m128 p0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + i[0])));
-    const __m128 p1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + i[1])));
-    const __m128 p2 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + i[2])));
-    const __m128 p3 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + i[3])));
+    // Two floats at any float boundary, as the four-lane form loads them.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 p0 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[0]));
+    const __m128 p1 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[1]));
+    const __m128 p2 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[2]));
+    const __m128 p3 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[3]));
     const __m128 lanes01 = _mm_unpacklo_ps(p0, p1);  // T0[i] T1[i] T0[i+1] T1[i+1]
     const __m128 lanes23 = _mm_unpacklo_ps(p2, p3);
     low = _mm256_cvtps_pd(_mm_movelh_ps(lanes01, lanes23));
