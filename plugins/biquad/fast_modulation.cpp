@@ -60,7 +60,7 @@ struct ChunkCoefficients {
 // it, or for the call's first sample from the last design's. A sample equal to the one
 // before it equals what that one was designed from (or was itself designed, a NaN
 // never being equal), so this is the rule's test.
-[[gnu::always_inline]] inline uint32_t changedSamples(const Call& call, int32_t k, int32_t n)
+BIQUAD_LANES_INLINE uint32_t changedSamples(const Call& call, int32_t k, int32_t n)
 {
     const float* f = call.freq + k;
     const float* b = call.bw + k;
@@ -90,7 +90,7 @@ struct ChunkCoefficients {
 // is transitive): one comparison a sample with that first sample, many at a time, so
 // that a static call costs little more than the filter.
 template <class Lanes>
-[[gnu::always_inline]] inline int32_t firstRedesign(const Call& call)
+BIQUAD_LANES_INLINE int32_t firstRedesign(const Call& call)
 {
     const int32_t k = call.start;
     const float f = call.freq[k], b = call.bw[k], g = call.gain[k];
@@ -108,7 +108,7 @@ constexpr int8_t kSetLane[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0
 
 // `at` has room for Chunk + 3 offsets.
 template <int32_t Chunk, int32_t Width>
-[[gnu::always_inline]] inline void listRedesigns(Call& call, int32_t k, int32_t n, ChunkCoefficients<Width>& chunk, int32_t* at)
+BIQUAD_LANES_INLINE void listRedesigns(Call& call, int32_t k, int32_t n, ChunkCoefficients<Width>& chunk, int32_t* at)
 {
     const uint32_t mask = changedSamples(call, k, n);
     // Four samples a step, from tables, with no branch on the pattern and no count of
@@ -134,7 +134,7 @@ template <int32_t Chunk, int32_t Width>
 // The pin samples of up to Width redesigns, converted to hertz, octaves and decibels,
 // designed side by side into slots first + 1 on. Lanes past the last redesign repeat it.
 template <class Lanes>
-[[gnu::always_inline]] inline void designBatch(const Call& call, int32_t k, const int32_t* at, int32_t first,
+BIQUAD_LANES_INLINE void designBatch(const Call& call, int32_t k, const int32_t* at, int32_t first,
                         ChunkCoefficients<Lanes::kWidth>& chunk)
 {
     constexpr int32_t W = Lanes::kWidth;
@@ -176,7 +176,7 @@ template <class Lanes>
 // The state and the held coefficients are the caller's locals, so that the recursion
 // runs in registers.
 template <int32_t Chunk, int32_t Width>
-[[gnu::always_inline]] inline void filterPiece(const Call& call, const ChunkCoefficients<Width>& chunk, int32_t k,
+BIQUAD_LANES_INLINE void filterPiece(const Call& call, const ChunkCoefficients<Width>& chunk, int32_t k,
                                                int32_t from, int32_t to, int32_t& slot, const Coefficients& c,
                                                FilterState& s)
 {
@@ -199,7 +199,7 @@ template <int32_t Chunk, int32_t Width>
 }
 
 template <class Lanes>
-[[gnu::always_inline]] inline void run(Call& call)
+BIQUAD_LANES_INLINE void run(Call& call)
 {
     constexpr int32_t W = Lanes::kWidth;
     constexpr int32_t kChunk = Lanes::kChunk;
@@ -325,9 +325,9 @@ struct SixteenLanes {
     }
 };
 
-// The whole call compiled for AVX2, every helper inlined into it (the helpers over a lane
-// type are always inlined, so that no code without AVX passes AVX values, at any
-// optimisation); only called where the processor has it.
+// The whole call compiled for AVX2, every helper inlined into it (BIQUAD_LANES_INLINE,
+// lanes.h), so that no code without AVX passes AVX values; only called where the
+// processor has it.
 BIQUAD_AVX2 __attribute__((flatten)) void runEightLanes(Call& call) { run<EightLanes>(call); }
 BIQUAD_AVX2 __attribute__((flatten)) void runSixteenLanes(Call& call) { run<SixteenLanes>(call); }
 

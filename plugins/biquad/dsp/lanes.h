@@ -8,6 +8,17 @@
 
 #include <emmintrin.h>
 
+// The functions written over a lane type (the design, the Fast Modulation steps) are
+// inlined into their caller at any optimisation: a wide lane type's operations are
+// compiled for AVX2 and pass AVX values, so they may only run inside the AVX2 code that
+// inlines them. Optimised builds inline them through `flatten` at that AVX2 entry, which
+// leaves the compiler its own order; unoptimised builds need the force.
+#if defined(__OPTIMIZE__)
+#define BIQUAD_LANES_INLINE inline
+#else
+#define BIQUAD_LANES_INLINE [[gnu::always_inline]] inline
+#endif
+
 // Eight lanes natively on x86-64 only; the 32-bit DLL keeps four.
 #if defined(__x86_64__) && !defined(_WIN32)
 #define BIQUAD_EIGHT_LANES 1
