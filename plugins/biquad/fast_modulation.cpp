@@ -282,12 +282,16 @@ struct EightLanes {
     using Sample = lanes::Float8;
     static constexpr int32_t kWidth = 8;
     static constexpr int32_t kChunk = 16;
-    BIQUAD_AVX2 static Sample load(const float* p) { return {_mm256_loadu_ps(p)}; }
+    BIQUAD_AVX2 static Sample load(const float* p) { return {_mm_loadu_ps(p), _mm_loadu_ps(p + 4)}; }
     BIQUAD_AVX2 static Sample gather(const float* p, const int32_t* i)
     {
-        return {_mm256_setr_ps(p[i[0]], p[i[1]], p[i[2]], p[i[3]], p[i[4]], p[i[5]], p[i[6]], p[i[7]])};
+        return {_mm_setr_ps(p[i[0]], p[i[1]], p[i[2]], p[i[3]]), _mm_setr_ps(p[i[4]], p[i[5]], p[i[6]], p[i[7]])};
     }
-    BIQUAD_AVX2 static void store(float* p, Sample v) { _mm256_storeu_ps(p, v.v); }
+    BIQUAD_AVX2 static void store(float* p, Sample v)
+    {
+        _mm_storeu_ps(p, v.lo);
+        _mm_storeu_ps(p + 4, v.hi);
+    }
     BIQUAD_AVX2 static int32_t firstDiffering(const float* fp, const float* bp, const float* gp, float f, float b,
                                               float g, int32_t from, int32_t end)
     {
@@ -308,15 +312,15 @@ struct SixteenLanes {
     using Sample = lanes::Float16;
     static constexpr int32_t kWidth = 16;
     static constexpr int32_t kChunk = 32;
-    BIQUAD_AVX2 static Sample load(const float* p) { return {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8)}; }
+    BIQUAD_AVX2 static Sample load(const float* p) { return {EightLanes::load(p), EightLanes::load(p + 8)}; }
     BIQUAD_AVX2 static Sample gather(const float* p, const int32_t* i)
     {
         return {EightLanes::gather(p, i), EightLanes::gather(p, i + 8)};
     }
     BIQUAD_AVX2 static void store(float* p, Sample v)
     {
-        _mm256_storeu_ps(p, v.a.v);
-        _mm256_storeu_ps(p + 8, v.b.v);
+        EightLanes::store(p, v.a);
+        EightLanes::store(p + 8, v.b);
     }
     BIQUAD_AVX2 static int32_t firstDiffering(const float* fp, const float* bp, const float* gp, float f, float b,
                                               float g, int32_t from, int32_t end)
@@ -347,6 +351,8 @@ int32_t Module::widestDesignLanes()
 #endif
     return 4;
 }
+
+int32_t Module::defaultDesignLanes() { return widestDesignLanes() >= 8 ? 8 : 4; }
 
 bool Module::setDesignLanes(int32_t width)
 {

@@ -156,17 +156,20 @@ inline Float4 mapLanes(Float4 a, F f)
 // time on a processor that has it (fast_modulation.cpp) ever executes them.
 #define BIQUAD_AVX2 __attribute__((target("avx2")))
 
+// Eight floats are kept as two halves of four: the float steps of the design are few,
+// and each conversion to and from the doubles, which fill two AVX registers, is then one
+// instruction a half with no shuffle on the chain.
 struct Mask8 {
-    __m256 m;  // all ones in a lane where the comparison holds
+    __m128 lo, hi;  // all ones in a lane where the comparison holds
 };
 struct WideMask8 {
     __m256d lo, hi;  // lanes 0 to 3, lanes 4 to 7
 };
 struct Float8 {
     Float8() = default;
-    BIQUAD_AVX2 Float8(float value) : v(_mm256_set1_ps(value)) {}
-    BIQUAD_AVX2 Float8(__m256 values) : v(values) {}
-    __m256 v;
+    BIQUAD_AVX2 Float8(float value) : lo(_mm_set1_ps(value)), hi(_mm_set1_ps(value)) {}
+    BIQUAD_AVX2 Float8(__m128 l, __m128 h) : lo(l), hi(h) {}
+    __m128 lo, hi;  // lanes 0 to 3, lanes 4 to 7
 };
 struct Double8 {
     Double8() = default;
@@ -178,23 +181,26 @@ struct Index8 {
     __m128i lo, hi;  // lanes 0 to 3, lanes 4 to 7
 };
 
-BIQUAD_AVX2 inline bool all(Mask8 m) { return _mm256_movemask_ps(m.m) == 0xFF; }
-BIQUAD_AVX2 inline bool any(Mask8 m) { return _mm256_movemask_ps(m.m) != 0; }
-BIQUAD_AVX2 inline Mask8 both(Mask8 a, Mask8 b) { return {_mm256_and_ps(a.m, b.m)}; }
+BIQUAD_AVX2 inline bool all(Mask8 m) { return (_mm_movemask_ps(m.lo) & _mm_movemask_ps(m.hi)) == 0xF; }
+BIQUAD_AVX2 inline bool any(Mask8 m) { return (_mm_movemask_ps(m.lo) | _mm_movemask_ps(m.hi)) != 0; }
+BIQUAD_AVX2 inline Mask8 both(Mask8 a, Mask8 b) { return {_mm_and_ps(a.lo, b.lo), _mm_and_ps(a.hi, b.hi)}; }
 BIQUAD_AVX2 inline bool all(WideMask8 m) { return (_mm256_movemask_pd(m.lo) & _mm256_movemask_pd(m.hi)) == 0xF; }
 BIQUAD_AVX2 inline WideMask8 both(WideMask8 a, WideMask8 b)
 {
     return {_mm256_and_pd(a.lo, b.lo), _mm256_and_pd(a.hi, b.hi)};
 }
 
-// The predicates of the SSE comparisons, signalling where theirs signal.
-BIQUAD_AVX2 inline Mask8 operator>(Float8 a, Float8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GT_OS)}; }
-BIQUAD_AVX2 inline Mask8 operator<(Float8 a, Float8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OS)}; }
-BIQUAD_AVX2 inline Mask8 operator>=(Float8 a, Float8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GE_OS)}; }
-BIQUAD_AVX2 inline Mask8 operator<=(Float8 a, Float8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LE_OS)}; }
-BIQUAD_AVX2 inline Mask8 operator==(Float8 a, Float8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_EQ_OQ)}; }
-BIQUAD_AVX2 inline Float8 operator*(Float8 a, Float8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
-BIQUAD_AVX2 inline Float8 operator-(Float8 a) { return {_mm256_xor_ps(a.v, _mm256_set1_ps(-0.0f))}; }
+BIQUAD_AVX2 inline Mask8 operator>(Float8 a, Float8 b) { return {_mm_cmpgt_ps(a.lo, b.lo), _mm_cmpgt_ps(a.hi, b.hi)}; }
+BIQUAD_AVX2 inline Mask8 operator<(Float8 a, Float8 b) { return {_mm_cmplt_ps(a.lo, b.lo), _mm_cmplt_ps(a.hi, b.hi)}; }
+BIQUAD_AVX2 inline Mask8 operator>=(Float8 a, Float8 b) { return {_mm_cmpge_ps(a.lo, b.lo), _mm_cmpge_ps(a.hi, b.hi)}; }
+BIQUAD_AVX2 inline Mask8 operator<=(Float8 a, Float8 b) { return {_mm_cmple_ps(a.lo, b.lo), _mm_cmple_ps(a.hi, b.hi)}; }
+BIQUAD_AVX2 inline Mask8 operator==(Float8 a, Float8 b) { return {_mm_cmpeq_ps(a.lo, b.lo), _mm_cmpeq_ps(a.hi, b.hi)}; }
+BIQUAD_AVX2 inline Float8 operator*(Float8 a, Float8 b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
+BIQUAD_AVX2 inline Float8 operator-(Float8 a)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    return {_mm_xor_ps(a.lo, sign), _mm_xor_ps(a.hi, sign)};
+}
 
 BIQUAD_AVX2 inline WideMask8 operator>(Double8 a, Double8 b)
 {
@@ -215,16 +221,13 @@ BIQUAD_AVX2 inline Double8 operator-(Double8 a)
 }
 BIQUAD_AVX2 inline Double8 sqrt(Double8 a) { return {_mm256_sqrt_pd(a.lo), _mm256_sqrt_pd(a.hi)}; }
 
-BIQUAD_AVX2 inline Double8 widen(Float8 a)
-{
-    return {_mm256_cvtps_pd(_mm256_castps256_ps128(a.v)), _mm256_cvtps_pd(_mm256_extractf128_ps(a.v, 1))};
-}
-BIQUAD_AVX2 inline Float8 narrow(Double8 a)
-{
-    return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(a.lo)), _mm256_cvtpd_ps(a.hi), 1)};
-}
+BIQUAD_AVX2 inline Double8 widen(Float8 a) { return {_mm256_cvtps_pd(a.lo), _mm256_cvtps_pd(a.hi)}; }
+BIQUAD_AVX2 inline Float8 narrow(Double8 a) { return {_mm256_cvtpd_ps(a.lo), _mm256_cvtpd_ps(a.hi)}; }
 
-BIQUAD_AVX2 inline Float8 select(Mask8 m, Float8 a, Float8 b) { return {_mm256_blendv_ps(b.v, a.v, m.m)}; }
+BIQUAD_AVX2 inline Float8 select(Mask8 m, Float8 a, Float8 b)
+{
+    return {_mm_blendv_ps(b.lo, a.lo, m.lo), _mm_blendv_ps(b.hi, a.hi, m.hi)};
+}
 BIQUAD_AVX2 inline Double8 select(WideMask8 m, Double8 a, Double8 b)
 {
     return {_mm256_blendv_pd(b.lo, a.lo, m.lo), _mm256_blendv_pd(b.hi, a.hi, m.hi)};
@@ -232,9 +235,8 @@ BIQUAD_AVX2 inline Double8 select(WideMask8 m, Double8 a, Double8 b)
 // A float lane mask over double lanes: each 32-bit lane mask sign-extended to 64 bits.
 BIQUAD_AVX2 inline Double8 select(Mask8 m, Double8 a, Double8 b)
 {
-    const __m256i bits = _mm256_castps_si256(m.m);
-    const __m256d lo = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(bits)));
-    const __m256d hi = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(bits, 1)));
+    const __m256d lo = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(m.lo)));
+    const __m256d hi = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(m.hi)));
     return select(WideMask8{lo, hi}, a, b);
 }
 
@@ -261,19 +263,16 @@ BIQUAD_AVX2 inline void entryPairs(const float* table, Index8 index, Double8& lo
     entryPairs4(table, index.lo, low.lo, high.lo);
     entryPairs4(table, index.hi, low.hi, high.hi);
 }
-BIQUAD_AVX2 inline Float8 flushZeroOrSubnormal(Float8 a)
-{
-    const __m256i exponent = _mm256_and_si256(_mm256_castps_si256(a.v), _mm256_set1_epi32(0x7F800000));
-    return {_mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(exponent, _mm256_setzero_si256())), a.v)};
-}
+BIQUAD_AVX2 inline Float8 flushZeroOrSubnormal(Float8 a) { return {flushZeroOrSubnormal(Float4(a.lo)).v, flushZeroOrSubnormal(Float4(a.hi)).v}; }
 // f of each lane; when all eight lanes hold the same value, f runs once.
 template <typename F>
 BIQUAD_AVX2 inline Float8 mapLanes(Float8 a, F f)
 {
-    alignas(32) float v[8];
-    _mm256_store_ps(v, a.v);
-    if (_mm256_movemask_ps(_mm256_cmp_ps(a.v, _mm256_set1_ps(v[0]), _CMP_EQ_OQ)) == 0xFF) return Float8(f(v[0]));
-    return {_mm256_setr_ps(f(v[0]), f(v[1]), f(v[2]), f(v[3]), f(v[4]), f(v[5]), f(v[6]), f(v[7]))};
+    alignas(16) float v[8];
+    _mm_store_ps(v, a.lo);
+    _mm_store_ps(v + 4, a.hi);
+    if (all(a == Float8(v[0]))) return Float8(f(v[0]));
+    return {_mm_setr_ps(f(v[0]), f(v[1]), f(v[2]), f(v[3])), _mm_setr_ps(f(v[4]), f(v[5]), f(v[6]), f(v[7]))};
 }
 
 // Sixteen lanes: two sets of eight, every operation applied to both, lane by lane as on

@@ -72,8 +72,13 @@ BIQUAD_AVX2 __attribute__((flatten)) void designEight(const biquad::Tables& t, c
                                                       const float* f, const float* b, const float* g, float* out)
 {
     designWith<biquad::lanes::Float8>(
-        t, r, type, f, b, g, out, [](const float* p) BIQUAD_AVX2 { return biquad::lanes::Float8(_mm256_loadu_ps(p)); },
-        [](float* p, biquad::lanes::Float8 v) BIQUAD_AVX2 { _mm256_storeu_ps(p, v.v); }, 8);
+        t, r, type, f, b, g, out,
+        [](const float* p) BIQUAD_AVX2 { return biquad::lanes::Float8(_mm_loadu_ps(p), _mm_loadu_ps(p + 4)); },
+        [](float* p, biquad::lanes::Float8 v) BIQUAD_AVX2 {
+            _mm_storeu_ps(p, v.lo);
+            _mm_storeu_ps(p + 4, v.hi);
+        },
+        8);
 }
 
 BIQUAD_AVX2 __attribute__((flatten)) void designSixteen(const biquad::Tables& t, const biquad::DesignRate& r, int type,
@@ -82,12 +87,12 @@ BIQUAD_AVX2 __attribute__((flatten)) void designSixteen(const biquad::Tables& t,
     designWith<biquad::lanes::Float16>(
         t, r, type, f, b, g, out,
         [](const float* p) BIQUAD_AVX2 {
-            return biquad::lanes::Float16(biquad::lanes::Float8(_mm256_loadu_ps(p)),
-                                          biquad::lanes::Float8(_mm256_loadu_ps(p + 8)));
+            return biquad::lanes::Float16(biquad::lanes::Float8(_mm_loadu_ps(p), _mm_loadu_ps(p + 4)),
+                                          biquad::lanes::Float8(_mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12)));
         },
         [](float* p, biquad::lanes::Float16 v) BIQUAD_AVX2 {
-            _mm256_storeu_ps(p, v.a.v);
-            _mm256_storeu_ps(p + 8, v.b.v);
+            _mm_storeu_ps(p, v.a.lo), _mm_storeu_ps(p + 4, v.a.hi);
+            _mm_storeu_ps(p + 8, v.b.lo), _mm_storeu_ps(p + 12, v.b.hi);
         },
         16);
 }

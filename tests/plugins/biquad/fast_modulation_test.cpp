@@ -148,21 +148,23 @@ TEST(FastModulation, TheFastLayerGivesTheSamplesOfTheRuleAtEveryLaneWidth)
     }
 }
 
-// An instance starts with the widest lanes the processor has and refuses any it cannot
-// run: AVX2 natively on x86-64 gives sixteen, everything else four.
+// The lanes follow the processor: natively on x86-64 with AVX2 up to sixteen, an
+// instance starting with eight; everything else four. A width it cannot run is refused.
 TEST(FastModulation, TheLaneWidthFollowsTheProcessor)
 {
 #if defined(__x86_64__) && !defined(_WIN32)
-    const int32_t widest = __builtin_cpu_supports("avx2") ? 16 : 4;
+    const bool avx2 = __builtin_cpu_supports("avx2");
 #else
-    const int32_t widest = 4;
+    const bool avx2 = false;
 #endif
+    const int32_t widest = avx2 ? 16 : 4;
     EXPECT_EQ(biquad::Module::widestDesignLanes(), widest);
     Harness h;
-    EXPECT_EQ(h.module->designLanes(), widest);
+    EXPECT_EQ(h.module->designLanes(), avx2 ? 8 : 4);
     for (int32_t w : {0, 1, 2, 3, 5, 12, 32, -4}) EXPECT_FALSE(h.module->setDesignLanes(w)) << w;
-    EXPECT_EQ(h.module->designLanes(), widest);
-    EXPECT_EQ(h.module->setDesignLanes(8), widest >= 8);
+    EXPECT_EQ(h.module->designLanes(), avx2 ? 8 : 4);
+    EXPECT_EQ(h.module->setDesignLanes(16), avx2);
+    EXPECT_EQ(h.module->setDesignLanes(8), avx2);
     EXPECT_TRUE(h.module->setDesignLanes(4));
     EXPECT_EQ(h.module->designLanes(), 4);
 }
