@@ -228,7 +228,7 @@ void BM_ReferencePlainDirectFormIFloat(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_EconomyStatic);
-BENCHMARK(BM_FastStatic)->ArgName("lanes")->Arg(0)->Arg(4)->Arg(16);
+BENCHMARK(BM_FastStatic)->ArgName("lanes")->Arg(0)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(BM_FastModulated)->ArgNames({"every", "lanes"})->ArgsProduct({{1, 2, 4}, {0, 4, 8, 16}});
 BENCHMARK(BM_ReferenceLibmRedesign);
 BENCHMARK(BM_ReferencePlainDirectFormI);
