@@ -1,9 +1,12 @@
 // Nanoseconds per sample of the filter's processing operations, driven through the
 // module's record, beside two references written from the cookbook: the same
 // per-sample redesign with the C library's sin, cos, sinh and pow, and a plain
-// direct-form-I loop with fixed coefficients as the floor. Each Fast Modulation row
-// has a rule row beside it, the same workload through the plain rule, so that the
-// pair shows what the fast form buys.
+// direct-form-I loop with fixed coefficients as the floor. Each Fast Modulation
+// workload runs through the plain rule (lanes:0) and through the fast form at each lane
+// width of the design (4, and where the processor has AVX2 8 and 16), so that the rows
+// show what the fast form buys. Run them side by side in one run, for example
+//   biquad_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// and compare medians: the machine's other load moves single figures.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -39,13 +42,14 @@ public:
 
 // One opened module with its pin buffers, the input streaming.
 struct Rig {
-    explicit Rig(int32_t quality, bool rule = false)
+    explicit Rig(int32_t quality, bool rule = false, int32_t lanes = 0)
     {
         host.log = false;
         host.pin_count = biquad::kPinCount;
         module = rule ? new RuleModule(test_support::ScriptedHost::callback)
                       : new biquad::Module(test_support::ScriptedHost::callback);
         record = module->record();
+        if (lanes > 0) module->setDesignLanes(lanes);
         buffers.assign(biquad::kPinCount, std::vector<float>(kBlock, 0.0f));
         for (int32_t i = 0; i < biquad::kPinCount; ++i) {
             PinProperties p;
@@ -115,10 +119,13 @@ void BM_EconomyStatic(benchmark::State& state)
     perSample(state);
 }
 
-// Parameters that hold: one redesign, then the filter alone.
-void fastStatic(benchmark::State& state, bool rule)
+// Parameters that hold: one redesign, then the filter alone. The argument is the
+// number of design lanes (0 for the plain rule), which a static filter never uses.
+void BM_FastStatic(benchmark::State& state)
 {
-    Rig rig(1, rule);
+    const auto lanes = static_cast<int32_t>(state.range(0));
+    Rig rig(1, lanes == 0, lanes);
+    if (lanes > 0 && rig.module->designLanes() != lanes) return state.SkipWithError("no such lanes here");
     for (auto _ : state) {
         rig.block();
         benchmark::DoNotOptimize(rig.buffers[biquad::kPinOutput].data());
@@ -126,29 +133,31 @@ void fastStatic(benchmark::State& state, bool rule)
     perSample(state);
 }
 
-void BM_FastStatic(benchmark::State& state) { fastStatic(state, false); }
-void BM_FastStaticRule(benchmark::State& state) { fastStatic(state, true); }
-
-// A centre frequency that differs at every sample: a redesign per sample.
-void fastModulated(benchmark::State& state, bool rule)
+// A centre frequency that moves every `every` samples (the first argument), block after
+// block: a redesign at each move. The second argument is the number of design lanes, 0
+// for the plain rule.
+void BM_FastModulated(benchmark::State& state)
 {
-    Rig rig(1, rule);
+    const auto every = static_cast<int32_t>(state.range(0));
+    const auto lanes = static_cast<int32_t>(state.range(1));
+    Rig rig(1, lanes == 0, lanes);
+    if (lanes > 0 && rig.module->designLanes() != lanes) return state.SkipWithError("no such lanes here");
     float* freq = rig.buffers[biquad::kPinCenterFreq].data();
     float base = 50.0f;
+    std::vector<float> step(kBlock);
+    for (int32_t j = 0; j < kBlock; ++j) step[static_cast<size_t>(j)] = 0.001f * static_cast<float>(j / every);
+    const int64_t before = rig.module->redesignCount();
     for (auto _ : state) {
-        // A centre frequency that differs at every sample, block after block (the
-        // rewrite costs both this and the reference the same few stores).
+        // The rewrite costs this and the reference the same add and store a sample.
         base = base > 150.0f ? 50.0f : base + 0.37f;
-        for (int32_t j = 0; j < kBlock; ++j) freq[j] = base + 0.001f * static_cast<float>(j);
+        for (int32_t j = 0; j < kBlock; ++j) freq[j] = base + step[static_cast<size_t>(j)];
         rig.block();
         benchmark::DoNotOptimize(rig.buffers[biquad::kPinOutput].data());
     }
-    if (rig.module->redesignCount() < static_cast<int64_t>(state.iterations()) * kBlock) state.SkipWithError("not redesigning every sample");
+    const int64_t moves = static_cast<int64_t>(state.iterations()) * (kBlock / every);
+    if (rig.module->redesignCount() - before != moves) state.SkipWithError("not one redesign per move");
     perSample(state);
 }
-
-void BM_FastModulated(benchmark::State& state) { fastModulated(state, false); }
-void BM_FastModulatedRule(benchmark::State& state) { fastModulated(state, true); }
 
 // The cookbook peak redesigned at every sample with the C library, then one step.
 void BM_ReferenceLibmRedesign(benchmark::State& state)
@@ -219,10 +228,8 @@ void BM_ReferencePlainDirectFormIFloat(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_EconomyStatic);
-BENCHMARK(BM_FastStatic);
-BENCHMARK(BM_FastStaticRule);
-BENCHMARK(BM_FastModulated);
-BENCHMARK(BM_FastModulatedRule);
+BENCHMARK(BM_FastStatic)->ArgName("lanes")->Arg(0)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(BM_FastModulated)->ArgNames({"every", "lanes"})->ArgsProduct({{1, 2, 4}, {0, 4, 8, 16}});
 BENCHMARK(BM_ReferenceLibmRedesign);
 BENCHMARK(BM_ReferencePlainDirectFormI);
 BENCHMARK(BM_ReferencePlainDirectFormIFloat);

@@ -40,6 +40,17 @@ public:
     // fast_modulation_rule.cpp, which only the tests and benchmarks link (biquad_rule).
     void fastModulationRule(int32_t start, int32_t count, bool volts);
 
+    // [any] How many redesigns Fast Modulation designs side by side: 4 (SSE2), or natively
+    // where the processor has AVX2 also 8 and 16 (two sets of eight, each design in the
+    // other's shadow). Every width gives the same samples. An instance starts with 8
+    // where it can (16 gains nothing while samples move every sample, and fills only half
+    // its lanes when they move every 2 or 4), else 4; a test or a benchmark may ask for
+    // another. A width this processor cannot run is refused, and nothing changes.
+    static int32_t widestDesignLanes();
+    static int32_t defaultDesignLanes();
+    int32_t designLanes() const { return m_designLanes; }
+    bool setDesignLanes(int32_t width);
+
     // Chooses and installs the processing operation after a pin change.
     void select_process(se::SEPin* changed);
     // Designs the coefficients in force for the current filter type.
@@ -106,6 +117,7 @@ private:
     bool m_designStale = false;
     bool m_opened = false;
     int64_t m_redesigns = 0;
+    int32_t m_designLanes = defaultDesignLanes();
 };
 
 }  // namespace biquad

@@ -5,8 +5,8 @@
 // evaluated in double and rounded to single precision only where a named value is
 // stored (w0, s, c, q, alpha, A, beta, the six terms, g, the coefficients): the
 // arithmetic of a 53-bit FPU, the same on both targets (SSE2 double, no contraction).
-// Table positions and fractions are never stored. Inline, so that the per-sample loops
-// get it without a call.
+// Table positions and fractions are never stored. Inline (BIQUAD_LANES_INLINE, lanes.h),
+// so that the per-sample loops get it without a call.
 #pragma once
 
 #include <cmath>
@@ -33,7 +33,7 @@ constexpr float kLargestW0 = 3.14159250f;
 // double: T[i] + (T[i+1] - T[i])·f, i the position truncated, f what is left of it. A
 // position beyond either end, or NaN, reads the end entry.
 template <typename Wide>
-inline Wide interpolate(const float* table, int32_t last, Wide position)
+BIQUAD_LANES_INLINE Wide interpolate(const float* table, int32_t last, Wide position)
 {
     using namespace lanes;
     const auto above = position > Wide(0.0), below = position < Wide(static_cast<double>(last));
@@ -68,7 +68,7 @@ inline float gainFactor(const Tables& t, float gain_db)
 // Writes the coefficients of types 0 to 6 in every lane; any other type leaves them
 // untouched. Where every lane is inside a range limit, nothing is selected.
 template <typename Sample>
-inline void design(const Tables& t, const DesignRate& rate, int32_t filter_type, Sample frequency, Sample bandwidth,
+BIQUAD_LANES_INLINE void design(const Tables& t, const DesignRate& rate, int32_t filter_type, Sample frequency, Sample bandwidth,
             Sample gain, CoefficientLanes<Sample>& out)
 {
     using namespace lanes;
