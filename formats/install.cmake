@@ -130,6 +130,11 @@ if(NOT WIN32)
 else()
   # The modular host's two DLLs, zipped for its module folder.
   install(FILES $<TARGET_FILE:Velmora> $<TARGET_FILE:Module> DESTINATION . COMPONENT modular_host)
+  # Beside them, the Windows VST3 and CLAP builds of both, for a DAW on Windows.
+  foreach(plugin ${daw_plugins})
+    install(DIRECTORY ${daw_bundles}/${plugin}.vst3 DESTINATION vst3 COMPONENT modular_host)
+    install(FILES ${daw_bundles}/${plugin}.clap DESTINATION clap COMPONENT modular_host)
+  endforeach()
   install(CODE "${daw_fixup_code}" COMPONENT modular_host)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};modular_host;/")

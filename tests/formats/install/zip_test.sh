@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# cpack's zip of the Windows build for the modular host: the two DLLs and nothing else,
-# stripped to their export tables, and each still a plug-in modhost.exe loads under Wine.
+# cpack's zip of the Windows build: the modular host's two DLLs at its top, stripped to
+# their export tables and each still a plug-in modhost.exe loads under Wine, and the VST3
+# and CLAP builds of both in their folders, stripped too.
 #   zip_test.sh BUILD_DIR OBJDUMP MODHOST_EXE EMULATOR...
 set -euo pipefail
 build=$1
@@ -26,7 +27,18 @@ fault() {
   faults=$((faults + 1))
 }
 listed=$(cd "$work/x" && find . -type f | sed 's|^\./[^/]*/||' | sort | tr '\n' ' ')
-[ "$listed" = "Module.dll Velmora.dll " ] || fault "the zip holds '$listed', not the two DLLs"
+want="Module.dll Velmora.dll clap/Module.clap clap/Velmora.clap vst3/Module.vst3/Contents/x86-win/Module.vst3 vst3/Velmora.vst3/Contents/x86-win/Velmora.vst3 "
+[ "$listed" = "$want" ] || fault "the zip holds '$listed', not '$want'"
+for binary in clap/Module.clap clap/Velmora.clap vst3/Module.vst3/Contents/x86-win/Module.vst3 \
+              vst3/Velmora.vst3/Contents/x86-win/Velmora.vst3; do
+  file=$(find "$work/x" -path "*/$binary" | head -n 1)
+  [ -n "$file" ] || continue
+  # Read whole first: grep -q would end the pipe early, which pipefail counts as a failure.
+  sections=$("$objdump" -h "$file")
+  grep -q '\.debug' <<<"$sections" && fault "$binary keeps debug sections"
+  exports=$("$objdump" -p "$file")
+  grep -qE '\] (GetPluginFactory|clap_entry)$' <<<"$exports" || fault "$binary exports no format entry"
+done
 # Each DLL with a pin only it declares.
 for entry in 'Velmora:"Envelope Out"' 'Module:"Filter Type"'; do
   dll=${entry%%:*}
