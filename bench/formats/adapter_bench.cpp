@@ -19,15 +19,20 @@
 namespace {
 
 constexpr int32_t kBlock = 1024;
-const char* const kLongEnvelope =
-    "1.,1.e-005,0.8,-1.e-006,0.9,5.e-007,0.4,-2.e-006,0.6,1.e-006,0.3,-1.e-006,0.5,5.e-007,0.,-1.e-006,";
+// The envelope's workload, fixed per iteration so that no row depends on how many
+// iterations ran: a rising stage from 0 towards 1 at 1e-5 a sample for 64 blocks. The
+// iteration's first sample releases into the flat end stage at 0 and the second starts
+// the envelope again from 0.
+const char* const kRising = "1.,1.e-005,0.,0,";
+constexpr int32_t kBlocks = 64;
 
 benchmark::Counter timePerSample(double samples)
 {
     return benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Velmora driven through its record alone.
+// Velmora driven through its record alone, told of the gate what the adapter tells it:
+// streaming through the block with the release, held from the next.
 struct EnvelopeAlone {
     test_support::ScriptedHost host;
     ModuleRecord* record = nullptr;
@@ -38,7 +43,7 @@ struct EnvelopeAlone {
         using namespace velmora;
         host.log = false;
         host.pin_count = kPinEnvParams + 1;
-        host.buffers.assign(static_cast<size_t>(host.pin_count), std::vector<float>(kBlock, 0.0f));
+        host.buffers.assign(static_cast<size_t>(host.pin_count), std::vector<float>(kBlock, 1.0f));
         record = static_cast<ModuleRecord*>(se::makeAudioModuleOf<Module>(test_support::ScriptedHost::callback, nullptr));
         for (int32_t n = 0; n < kPinCount; ++n) {
             PinProperties p;
@@ -50,22 +55,28 @@ struct EnvelopeAlone {
         *static_cast<float**>(variables[kPinEnvelopeOut]) = host.buffers[kPinEnvelopeOut].data();
         record->dispatcher(record, AudioOpen, 0, 0, nullptr, 0.0f);
         *static_cast<int16_t*>(variables[kPinSustainSeg]) = kNoSustain;
-        *static_cast<int16_t*>(variables[kPinEndSeg]) = 7;
-        *static_cast<const char**>(variables[kPinEnvParams]) = kLongEnvelope;
-        status(kPinEnvParams);
+        *static_cast<int16_t*>(variables[kPinEndSeg]) = 1;
+        *static_cast<const char**>(variables[kPinEnvParams]) = kRising;
+        status(kPinEnvParams, PinChangedOnce);
+        status(kPinGate, PinChangedOnce);
     }
     ~EnvelopeAlone() { record->dispatcher(record, AudioClose, 0, 0, nullptr, 0.0f); }
-    void status(int32_t slot)
+    void status(int32_t slot, int32_t value)
     {
-        SeEvent e{static_cast<int32_t>(host.clock), SeEventPinStatus, PinChangedOnce, 0,
+        SeEvent e{static_cast<int32_t>(host.clock), SeEventPinStatus, value, 0,
                   reinterpret_cast<void*>(static_cast<intptr_t>(slot))};
         record->event(record->object, &e);
     }
-    float* gate() { return host.buffers[velmora::kPinGate].data(); }
-    void block()
+    void iteration()
     {
-        record->process(record->object, 0, kBlock);
-        host.clock += kBlock;
+        float* gate = host.buffers[velmora::kPinGate].data();
+        for (int32_t b = 0; b < kBlocks; ++b) {
+            if (b == 0) status(velmora::kPinGate, PinStreaming);
+            if (b == 1) status(velmora::kPinGate, PinChangedOnce);
+            gate[0] = b == 0 ? 0.0f : 1.0f;
+            record->process(record->object, 0, kBlock);
+            host.clock += kBlock;
+        }
     }
 };
 
@@ -80,56 +91,42 @@ adapter::PluginExports velmoraExports()
 
 struct EnvelopeAdapted {
     adapter::ModuleHost host{velmoraExports()};
-    std::vector<float> gate = std::vector<float>(kBlock, 0.0f);
+    std::vector<float> gate = std::vector<float>(kBlock, 1.0f);
     std::vector<float> out = std::vector<float>(kBlock, 0.0f);
 
     EnvelopeAdapted()
     {
-        host.setText(velmora::kPinEnvParams, kLongEnvelope);
+        host.setText(velmora::kPinEnvParams, kRising);
         host.setValue(velmora::kPinSustainSeg, velmora::kNoSustain);
-        host.setValue(velmora::kPinEndSeg, 7);
+        host.setValue(velmora::kPinEndSeg, 1);
         host.activate(44100.0f, kBlock);
     }
-    void block()
+    void iteration()
     {
         const float* in[] = {gate.data()};
         float* outs[] = {out.data()};
-        host.process(in, outs, kBlock);
+        for (int32_t b = 0; b < kBlocks; ++b) {
+            gate[0] = b == 0 ? 0.0f : 1.0f;
+            host.process(in, outs, kBlock);
+        }
     }
 };
 
-// Every 2000 blocks the gate drops for its first sample and rises again, so the envelope
-// never ends: the module runs in every block.
-void BM_EnvelopeRunningAlone(benchmark::State& state)
+template <class Envelope>
+void envelopeRising(benchmark::State& state)
 {
-    EnvelopeAlone r;
-    std::fill(r.gate(), r.gate() + kBlock, 1.0f);
-    r.status(velmora::kPinGate);
-    int64_t blocks = 0;
+    Envelope r;
+    r.iteration();
     for (auto _ : state) {
-        const bool retrigger = ++blocks % 2000 == 0;
-        r.gate()[0] = retrigger ? 0.0f : 1.0f;
-        if (retrigger || blocks % 2000 == 1) r.status(velmora::kPinGate);
-        r.block();
+        r.iteration();
         benchmark::ClobberMemory();
     }
-    state.counters["per_sample"] = timePerSample(kBlock);
+    state.counters["per_sample"] = timePerSample(double{kBlock} * kBlocks);
 }
-BENCHMARK(BM_EnvelopeRunningAlone);
 
-void BM_EnvelopeRunningAdapted(benchmark::State& state)
-{
-    EnvelopeAdapted r;
-    std::fill(r.gate.begin(), r.gate.end(), 1.0f);
-    int64_t blocks = 0;
-    for (auto _ : state) {
-        const bool retrigger = ++blocks % 2000 == 0;
-        r.gate[0] = retrigger ? 0.0f : 1.0f;
-        r.block();
-        benchmark::ClobberMemory();
-    }
-    state.counters["per_sample"] = timePerSample(kBlock);
-}
+void BM_EnvelopeRunningAlone(benchmark::State& state) { envelopeRising<EnvelopeAlone>(state); }
+void BM_EnvelopeRunningAdapted(benchmark::State& state) { envelopeRising<EnvelopeAdapted>(state); }
+BENCHMARK(BM_EnvelopeRunningAlone);
 BENCHMARK(BM_EnvelopeRunningAdapted);
 
 // The filter, Economy, every control held: its own call beside the adapter's.
