@@ -51,6 +51,19 @@ host_setup() {
 # server that was killed; only a server of the same name takes such an entry back. So
 # the servers are named from a small fixed pool: BASE-1 first, the next when one of that
 # name is running (another build tree's run of the same test).
+# jack_wait -w gives up at once when the server's socket is not there yet, which on a
+# loaded machine it may not be for a while: ask again, for at most 15 s, while the
+# server lives.
+wait_for_jackd() {
+  local name=$1 pid=$2
+  for _ in $(seq 1 60); do
+    kill -0 "$pid" 2>/dev/null || return 1
+    if JACK_NO_START_SERVER=1 timeout 5 jack_wait -c -s "$name" 2>>jackd.log | grep -qx running; then return 0; fi
+    sleep 0.25
+  done
+  return 1
+}
+
 start_jackd() {
   local base=$1 rate=$2 pid name
   for attempt in $(seq 1 20); do
@@ -58,7 +71,7 @@ start_jackd() {
     # A long client timeout: a loaded machine must not cost a client its place.
     jackd --no-realtime -t 10000 -n "$name" -d dummy -r "$rate" -p 256 >jackd.log 2>&1 &
     pid=$!
-    if timeout 15 jack_wait -w -t 10 -s "$name" >>jackd.log 2>&1; then
+    if wait_for_jackd "$name" "$pid"; then
       pids+=("$pid")
       export JACK_DEFAULT_SERVER=$name
       # No client may start a server of its own when ours is gone.
