@@ -334,7 +334,7 @@ void ModuleHost::writeVariable(Pin& pin) noexcept
     }
 }
 
-se_answer ModuleHost::onHostCall(int32_t opcode, int32_t index, int32_t, void* pointer)
+se_answer ModuleHost::onHostCall(int32_t opcode, int32_t index, int32_t, void*)
 {
     switch (opcode) {
     case AudioHostSetPinStatus: return 0;  // an output's status: the adapter copies every sample anyway
@@ -352,7 +352,7 @@ se_answer ModuleHost::onHostCall(int32_t opcode, int32_t index, int32_t, void* p
     case AudioHostProcessChanged:
         if (m_record) m_process = m_record->process;
         return 0;
-    default: (void)pointer; return 0;
+    default: return 0;
     }
 }
 
@@ -543,15 +543,37 @@ void ModuleHost::queueLegacy(const Change& change) noexcept
     dispatch(LegacyQueueEvent, 0, 0, &event);
 }
 
+float* ModuleHost::outputBuffer(int k) noexcept
+{
+    return slotBuffer(m_pins[static_cast<size_t>(m_audioOutputs[static_cast<size_t>(k)])].slot);
+}
+
+void ModuleHost::holdOutputs(int32_t offset, int32_t frames) noexcept
+{
+    for (int k = 0; k < m_audioOutputCount; ++k) {
+        float* buffer = outputBuffer(k);
+        std::fill(buffer + offset, buffer + offset + frames, m_lastOutput[static_cast<size_t>(k)]);
+    }
+}
+
+void ModuleHost::rememberOutputs(int32_t end) noexcept
+{
+    for (int k = 0; k < m_audioOutputCount; ++k) m_lastOutput[static_cast<size_t>(k)] = outputBuffer(k)[end - 1];
+}
+
+void ModuleHost::honourSleepRequest() noexcept
+{
+    // An input that streams may wake the module at any sample: it is not put to sleep.
+    if (m_sleepRequested && !anyInputStreams()) m_asleep = true;
+    m_sleepRequested = false;
+}
+
 void ModuleHost::stretch(int32_t offset, int32_t frames) noexcept
 {
     if (frames <= 0) return;
     if (m_asleep) {
         // A sleeping module's outputs hold their last value.
-        for (int k = 0; k < m_audioOutputCount; ++k) {
-            float* buffer = slotBuffer(m_pins[static_cast<size_t>(m_audioOutputs[static_cast<size_t>(k)])].slot);
-            std::fill(buffer + offset, buffer + offset + frames, m_lastOutput[static_cast<size_t>(k)]);
-        }
+        holdOutputs(offset, frames);
         return;
     }
     m_clock = m_time + offset;
@@ -561,13 +583,8 @@ void ModuleHost::stretch(int32_t offset, int32_t frames) noexcept
         m_process(m_record->object, offset, frames);
         ++m_processCalls;
     }
-    for (int k = 0; k < m_audioOutputCount; ++k) {
-        const float* buffer = slotBuffer(m_pins[static_cast<size_t>(m_audioOutputs[static_cast<size_t>(k)])].slot);
-        m_lastOutput[static_cast<size_t>(k)] = buffer[offset + frames - 1];
-    }
-    // An input that streams may wake the module at any sample: it is not put to sleep.
-    if (m_sleepRequested && !anyInputStreams()) m_asleep = true;
-    m_sleepRequested = false;
+    rememberOutputs(offset + frames);
+    honourSleepRequest();
 }
 
 void ModuleHost::chunk(const float* const* inputs, float* const* outputs, uint32_t offset, int32_t frames) noexcept
@@ -622,17 +639,11 @@ void ModuleHost::chunk(const float* const* inputs, float* const* outputs, uint32
             ++m_processCalls;
         }
         // The older generation splits the block itself: it takes one whole-block call.
-        for (int k = 0; k < m_audioOutputCount; ++k) {
-            float* buffer = slotBuffer(m_pins[static_cast<size_t>(m_audioOutputs[static_cast<size_t>(k)])].slot);
-            float& last = m_lastOutput[static_cast<size_t>(k)];
-            if (m_asleep) {
-                for (int32_t i = 0; i < frames; ++i) buffer[i] = last;
-            } else {
-                last = buffer[frames - 1];
-            }
-        }
-        if (m_sleepRequested && !anyInputStreams()) m_asleep = true;
-        m_sleepRequested = false;
+        if (m_asleep)
+            holdOutputs(0, frames);
+        else
+            rememberOutputs(frames);
+        honourSleepRequest();
     } else {
         int32_t position = 0;
         for (int i = 0; i < m_changeCount; ++i) {
@@ -648,8 +659,7 @@ void ModuleHost::chunk(const float* const* inputs, float* const* outputs, uint32
 
     for (int k = 0; k < m_audioOutputCount; ++k) {
         if (!outputs || !outputs[k]) continue;
-        const float* buffer = slotBuffer(m_pins[static_cast<size_t>(m_audioOutputs[static_cast<size_t>(k)])].slot);
-        std::memcpy(outputs[k] + offset, buffer, static_cast<size_t>(frames) * sizeof(float));
+        std::memcpy(outputs[k] + offset, outputBuffer(k), static_cast<size_t>(frames) * sizeof(float));
     }
     m_time += frames;
     m_clock = m_time;

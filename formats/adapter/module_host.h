@@ -115,6 +115,12 @@ private:
     void deliver(const Change& change) noexcept;
     void queueLegacy(const Change& change) noexcept;
     void stretch(int32_t offset, int32_t frames) noexcept;
+    float* outputBuffer(int k) noexcept;  // the k-th audio output's slot buffer
+    // A sleeping module's outputs hold the last value it wrote.
+    void holdOutputs(int32_t offset, int32_t frames) noexcept;
+    void rememberOutputs(int32_t end) noexcept;
+    // After a process call that asked to sleep: asleep unless an input streams.
+    void honourSleepRequest() noexcept;
     bool anyInputStreams() const noexcept;
     float* slotBuffer(int32_t slot) noexcept;
 

@@ -99,7 +99,7 @@ struct Scenario {
     // Economy designs a streaming control once per module block: its samples depend on
     // where the blocks start, so the host's blocks must be modhost's.
     int32_t fixed_block = 0;
-    std::vector<int> always_streaming;  // inputs the adapter reports as streaming throughout
+    std::vector<int> always_streaming = {};  // inputs the adapter reports as streaming throughout
 };
 
 // modhost's render of the scenario: the first audio output.
