@@ -2,7 +2,6 @@
 // surface, which is shown as the window's surface. SDL2 and the fifty libraries it pulls in
 // are loaded when a window opens, not by every command: only SDL's header is compiled in.
 #include <SDL.h>
-#include <dlfcn.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "editor_window.h"
+#include "modhost/system_library.h"
 
 namespace modhost::cli {
 namespace {
@@ -38,16 +38,14 @@ const SdlApi* loadSdl(std::string* error)
     static SdlApi api;
     static std::string failure;
     static const bool loaded = [] {
-        void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
+        void* library = openSystemLibrary(kSdlLibrary, &failure);
         if (!library) {
-            const char* why = dlerror();
-            failure = std::string("cannot open a window: SDL2 is not installed (") + (why ? why : kSdlLibrary) +
+            failure = "cannot open a window: SDL2 is not installed (" + failure +
                       "); on Debian: apt-get install libsdl2-2.0-0";
             return false;
         }
 #define MODHOST_SDL_LOAD(name)                                                                       \
-        api.name = reinterpret_cast<decltype(api.name)>(dlsym(library, "SDL_" #name));                \
-        if (!api.name) {                                                                              \
+        if (!findSystemFunction(library, "SDL_" #name, api.name)) {                                   \
             failure = std::string("cannot open a window: ") + kSdlLibrary + " has no SDL_" #name;     \
             return false;                                                                             \
         }

@@ -1,7 +1,9 @@
-// WAV files read and written without libsndfile, for the target that has none: 32-bit
-// float output; input of 8-, 16-, 24- and 32-bit PCM and 32- and 64-bit float, any
-// channel count, the first channel taken.
+// WAV files read and written by the tool itself, the same on every target: 32-bit float
+// output, RF64 past 4 GiB; input of 8-, 16-, 24- and 32-bit PCM and 32- and 64-bit float,
+// plain or RF64, any channel count, the first channel taken. It is the common case done
+// without a library (a render loads none); other files go to openOtherAudio.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,8 @@
 #include "modhost/audio_io.h"
 #include "modhost/files.h"
 #include "modhost/output_file.h"
+#include "modhost/wav_format.h"
+#include "other_audio.h"
 
 namespace modhost {
 namespace {
@@ -26,7 +30,10 @@ uint32_t get16(const unsigned char* p) { return p[0] | (uint32_t{p[1]} << 8); }
 uint32_t get32(const unsigned char* p) { return get16(p) | (get16(p + 2) << 16); }
 
 constexpr uint32_t kFormatPcm = 1, kFormatFloat = 3, kFormatExtensible = 0xFFFE;
-constexpr size_t kHeaderBytes = 58;  // RIFF, fmt (18), fact, data headers
+constexpr uint32_t kUnknownSize = 0xFFFFFFFF;  // RF64's 32-bit sizes, whose true values are in ds64
+
+void put64(unsigned char* p, uint64_t v) { put32(p, static_cast<uint32_t>(v)), put32(p + 4, static_cast<uint32_t>(v >> 32)); }
+uint64_t get64(const unsigned char* p) { return get32(p) | (uint64_t{get32(p + 4)} << 32); }
 
 class WavWriter final : public AudioWriter {
 public:
@@ -37,32 +44,14 @@ public:
     }
     bool writeHeader()
     {
-        unsigned char h[kHeaderBytes] = {};
-        const uint64_t data_bytes = m_frames * 4u * static_cast<uint64_t>(m_channels);
-        std::memcpy(h, "RIFF", 4);
-        put32(h + 4, static_cast<uint32_t>(kHeaderBytes - 8 + data_bytes));
-        std::memcpy(h + 8, "WAVEfmt ", 8);
-        put32(h + 16, 18);
-        put16(h + 20, kFormatFloat);
-        put16(h + 22, static_cast<uint32_t>(m_channels));
-        put32(h + 24, static_cast<uint32_t>(m_rate));
-        put32(h + 28, static_cast<uint32_t>(m_rate * 4 * m_channels));
-        put16(h + 32, static_cast<uint32_t>(4 * m_channels));
-        put16(h + 34, 32);
-        put16(h + 36, 0);
-        std::memcpy(h + 38, "fact", 4);
-        put32(h + 42, 4);
-        put32(h + 46, static_cast<uint32_t>(m_frames));
-        std::memcpy(h + 50, "data", 4);
-        put32(h + 54, static_cast<uint32_t>(data_bytes));
-        return m_file->seek(0) && m_file->write(h, sizeof h) && m_file->seek(m_file->size());
+        const auto header = floatWavHeader(m_frames, m_rate, m_channels);
+        return m_file->seek(0) && m_file->write(header.data(), header.size()) && m_file->seek(m_file->size());
     }
     bool write(const float* frames, size_t count, std::string* error) override
     {
         const size_t values = count * static_cast<size_t>(m_channels);
-        // The sizes in the header are 32 bits wide.
         if (static_cast<int64_t>(m_frames + count) > longestWavFrames(m_channels))
-            return fail(error, m_path + ": a WAV file of this build holds at most 4 GiB");
+            return fail(error, m_path + ": a WAV file holds at most 2^63 bytes");
         // WAV is little-endian, as both targets are: the samples go in as their bytes, a
         // buffer's room at a time.
         static_assert(std::endian::native == std::endian::little);
@@ -102,7 +91,10 @@ private:
 class WavReader final : public AudioReader {
 public:
     WavReader(FILE* file, int rate, int channels, uint32_t format, int bits, int64_t frames)
-        : m_file(file), m_rate(rate), m_channels(channels), m_format(format), m_bytes(bits / 8), m_frames(frames)
+        : m_file(file), m_rate(rate), m_channels(channels), m_format(format), m_bytes(bits / 8), m_frames(frames),
+          // At least one frame, however many channels the header claims, so that every
+          // read moves on.
+          m_buffer(std::max<size_t>(size_t{1} << 14, static_cast<size_t>(m_bytes) * static_cast<size_t>(channels)))
     {
     }
     ~WavReader() override { std::fclose(m_file); }
@@ -110,14 +102,20 @@ public:
     int64_t frames() const override { return m_frames; }
     size_t read(float* samples, size_t count) override
     {
+        count = std::min<size_t>(count, static_cast<size_t>(m_frames - m_read));
+        // One channel of little-endian floats is already what the caller wants: read it in place.
+        if (m_format == kFormatFloat && m_bytes == 4 && m_channels == 1) {
+            static_assert(std::endian::native == std::endian::little);
+            const size_t got = std::fread(samples, 4, count, m_file);
+            m_read += static_cast<int64_t>(got);
+            return got;
+        }
         const size_t frame_bytes = static_cast<size_t>(m_bytes) * static_cast<size_t>(m_channels);
-        unsigned char buffer[1 << 14];
         size_t done = 0;
-        while (done < count && m_read < m_frames) {
-            const size_t want = std::min<size_t>({count - done, sizeof buffer / frame_bytes,
-                                                  static_cast<size_t>(m_frames - m_read)});
-            const size_t got = std::fread(buffer, frame_bytes, want, m_file);
-            for (size_t i = 0; i < got; ++i) samples[done + i] = decode(buffer + i * frame_bytes);
+        while (done < count) {
+            const size_t want = std::min(count - done, m_buffer.size() / frame_bytes);
+            const size_t got = std::fread(m_buffer.data(), frame_bytes, want, m_file);
+            for (size_t i = 0; i < got; ++i) samples[done + i] = decode(m_buffer.data() + i * frame_bytes);
             done += got;
             m_read += static_cast<int64_t>(got);
             if (got < want) break;
@@ -154,6 +152,7 @@ private:
     int m_bytes;
     int64_t m_frames;
     int64_t m_read = 0;
+    std::vector<unsigned char> m_buffer;
 };
 
 // To an absolute position, past 2 GiB too.
@@ -183,8 +182,39 @@ std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int s
 
 int64_t longestWavFrames(int channels)
 {
-    // The header's sizes are 32 bits wide.
-    return static_cast<int64_t>((0xFFFFFFFFu - kHeaderBytes) / (4u * static_cast<uint64_t>(channels)));
+    // RF64's sizes are 64 bits wide; the file's offsets are signed.
+    return static_cast<int64_t>((uint64_t{INT64_MAX} - kWavHeaderBytes) / (4u * static_cast<uint64_t>(channels)));
+}
+
+std::array<unsigned char, kWavHeaderBytes> floatWavHeader(uint64_t frames, int sample_rate, int channels)
+{
+    std::array<unsigned char, kWavHeaderBytes> header{};
+    unsigned char* h = header.data();
+    const uint64_t data_bytes = frames * 4u * static_cast<uint64_t>(channels);
+    const uint64_t riff_bytes = kWavHeaderBytes - 8 + data_bytes;
+    const bool rf64 = riff_bytes > kUnknownSize - 1;
+    auto size32 = [&](uint64_t size) { return rf64 ? kUnknownSize : static_cast<uint32_t>(size); };
+    std::memcpy(h, rf64 ? "RF64" : "RIFF", 4);
+    put32(h + 4, size32(riff_bytes));
+    std::memcpy(h + 8, "WAVE", 4);
+    std::memcpy(h + 12, rf64 ? "ds64" : "JUNK", 4);
+    put32(h + 16, 28);
+    if (rf64) put64(h + 20, riff_bytes), put64(h + 28, data_bytes), put64(h + 36, frames);  // no table: h + 44 is 0
+    std::memcpy(h + 48, "fmt ", 4);
+    put32(h + 52, 18);
+    put16(h + 56, kFormatFloat);
+    put16(h + 58, static_cast<uint32_t>(channels));
+    put32(h + 60, static_cast<uint32_t>(sample_rate));
+    put32(h + 64, static_cast<uint32_t>(sample_rate) * 4u * static_cast<uint32_t>(channels));
+    put16(h + 68, static_cast<uint32_t>(4 * channels));
+    put16(h + 70, 32);
+    put16(h + 72, 0);
+    std::memcpy(h + 74, "fact", 4);
+    put32(h + 78, 4);
+    put32(h + 82, size32(frames));
+    std::memcpy(h + 86, "data", 4);
+    put32(h + 90, size32(data_bytes));
+    return header;
 }
 
 std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::string* error)
@@ -199,9 +229,18 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
         fail(error, path + ": " + why);
         return nullptr;
     };
+    // What this reader does not take goes to the other formats' reader, whose own
+    // message explains a file that nothing reads.
+    auto other = [&](const char* why) -> std::unique_ptr<AudioReader> {
+        std::fclose(file);
+        return openOtherAudio(path, why, error);
+    };
     unsigned char riff[12];
-    if (std::fread(riff, 1, 12, file) != 12 || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return refuse("not a WAV file (this build reads WAV only)");
+    if (std::fread(riff, 1, 12, file) != 12 ||
+        (std::memcmp(riff, "RIFF", 4) != 0 && std::memcmp(riff, "RF64", 4) != 0) || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return other("not a WAV file");
+    const bool rf64 = std::memcmp(riff, "RF64", 4) == 0;
+    uint64_t rf64_data_bytes = 0;
     uint32_t format = 0, channels = 0, rate = 0, bits = 0;
     bool have_format = false;
     for (;;) {
@@ -209,7 +248,13 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
         if (std::fread(chunk, 1, 8, file) != 8) return refuse("no audio data");
         const uint32_t size = get32(chunk + 4);
         at += 8;
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+        if (rf64 && std::memcmp(chunk, "ds64", 4) == 0) {
+            unsigned char d[24];
+            if (size < 24 || std::fread(d, 1, 24, file) != 24) return refuse("bad ds64 chunk");
+            rf64_data_bytes = get64(d + 8);
+            at += size + (size & 1);
+            if (!skip(file, at)) return refuse("bad ds64 chunk");
+        } else if (std::memcmp(chunk, "fmt ", 4) == 0) {
             unsigned char f[40] = {};
             if (size < 16 || std::fread(f, 1, std::min<uint32_t>(size, 40), file) != std::min<uint32_t>(size, 40))
                 return refuse("bad format chunk");
@@ -225,12 +270,14 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
             if (!have_format) return refuse("data before the format");
             const bool pcm = format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
             const bool real = format == kFormatFloat && (bits == 32 || bits == 64);
-            if (!(pcm || real) || channels == 0 || rate == 0 || rate > 0x7FFFFFFF)
-                return refuse("unsupported sample format");
+            if (!(pcm || real)) return other("a WAV sample format this reader does not take");
+            if (channels == 0 || rate == 0 || rate > 0x7FFFFFFF) return refuse("unsupported sample format");
+            const uint64_t claimed = rf64 && size == kUnknownSize ? rf64_data_bytes : size;
             // A header may claim more than the file holds (a cut file, or a hostile one):
             // the frames are what both allow.
             const int64_t held = file_bytes < 0 ? 0 : std::max<int64_t>(0, file_bytes - at);
-            const int64_t frames = std::min<int64_t>(size, held) / (bits / 8 * channels);
+            const int64_t frames = static_cast<int64_t>(std::min<uint64_t>(claimed, static_cast<uint64_t>(held))) /
+                                   (bits / 8 * channels);
             return std::make_unique<WavReader>(file, static_cast<int>(rate), static_cast<int>(channels), format,
                                                static_cast<int>(bits), frames);
         } else {

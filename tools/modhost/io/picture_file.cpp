@@ -13,6 +13,8 @@
 #include <stb/stb_image_write.h>
 #else
 #include <png.h>
+
+#include "modhost/system_library.h"
 #endif
 
 namespace modhost {
@@ -26,16 +28,49 @@ void appendBytes(void* context, void* data, int size)
     bytes->insert(bytes->end(), p, p + size);
 }
 
-bool encodePng(const std::vector<uint8_t>& rgb, size_t w, size_t h, std::vector<char>& png)
+bool encodePng(const std::vector<uint8_t>& rgb, size_t w, size_t h, std::vector<char>& png, std::string* error)
 {
+    if (error) *error = "the picture cannot be encoded";
     return stbi_write_png_to_func(appendBytes, &png, static_cast<int>(w), static_cast<int>(h), 3, rgb.data(),
                                   static_cast<int>(w * 3)) != 0;
 }
 #else
 // libpng's own interface for whole images: no jump out of its errors to handle here, and
-// zlib's deflate, several times faster than stb's with a smaller file.
-bool encodePng(const std::vector<uint8_t>& rgb, size_t w, size_t h, std::vector<char>& png)
+// zlib's deflate, several times faster than stb's with a smaller file. It is opened when
+// the first picture is written, so that no other command loads it and zlib.
+static_assert(PNG_LIBPNG_VER_SONUM == 16, "the library's name below is of libpng 1.6");
+constexpr const char* kPngLibrary = "libpng16.so.16";
+
+struct PngApi {
+    decltype(&::png_image_write_to_memory) write_to_memory = nullptr;
+    decltype(&::png_image_free) free = nullptr;
+};
+
+const PngApi* loadPng(std::string* error)
 {
+    static PngApi api;
+    static std::string failure;
+    static const bool loaded = [] {
+        void* library = openSystemLibrary(kPngLibrary, &failure);
+        if (!library) {
+            failure = "libpng is not installed (" + failure + "); on Debian: apt-get install libpng16-16";
+            return false;
+        }
+        if (!findSystemFunction(library, "png_image_write_to_memory", api.write_to_memory) ||
+            !findSystemFunction(library, "png_image_free", api.free)) {
+            failure = std::string(kPngLibrary) + " lacks its simplified interface";
+            return false;
+        }
+        return true;
+    }();
+    if (!loaded && error) *error = failure;
+    return loaded ? &api : nullptr;
+}
+
+bool encodePng(const std::vector<uint8_t>& rgb, size_t w, size_t h, std::vector<char>& png, std::string* error)
+{
+    const PngApi* api = loadPng(error);
+    if (!api) return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(w);
@@ -44,10 +79,13 @@ bool encodePng(const std::vector<uint8_t>& rgb, size_t w, size_t h, std::vector<
     // The bound is the worst case of the format, so that one pass encodes it.
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     png.resize(size);
-    const bool ok = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(),
-                                              static_cast<png_int_32>(w * 3), nullptr) != 0;
-    png_image_free(&image);
-    if (!ok) return false;
+    const bool ok = api->write_to_memory(&image, png.data(), &size, 0, rgb.data(),
+                                         static_cast<png_int_32>(w * 3), nullptr) != 0;
+    api->free(&image);
+    if (!ok) {
+        if (error) *error = "the picture cannot be encoded";
+        return false;
+    }
     png.resize(size);
     return true;
 }
@@ -71,8 +109,9 @@ bool writePicturePng(const platform::SurfaceOwner& surface, const std::string& p
         rgb[i * 3 + 2] = pixels[i * 4 + 0];
     }
     std::vector<char> png;
-    if (w == 0 || h == 0 || !encodePng(rgb, w, h, png)) {
-        if (error) *error = "cannot write " + path + ": the picture cannot be encoded";
+    std::string why = "the picture cannot be encoded";
+    if (w == 0 || h == 0 || !encodePng(rgb, w, h, png, &why)) {
+        if (error) *error = "cannot write " + path + ": " + why;
         return false;
     }
     return writeWholeFile(path, std::string_view(png.data(), png.size()), error);
