@@ -104,9 +104,6 @@ private:
 int64_t renderToFiles(ModuleInstance& audio, int out, int64_t frames, const EditOptions& options)
 {
     const int rate = static_cast<int>(options.session.rate);
-    if (!options.render.empty() && frames > longestWavFrames(1))
-        throw CommandError(options.render + ": " + std::to_string(frames) +
-                           " samples do not fit in a WAV file of this build (at most 4 GiB); use --csv or render less");
     FileSink sink(out);
     std::string error;
     if (!options.render.empty()) {

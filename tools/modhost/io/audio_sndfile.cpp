@@ -106,7 +106,7 @@ std::unique_ptr<AudioReader> openOtherAudio(const std::string& path, std::string
     SNDFILE* file = sf->sf_open_fd(::fileno(input), SFM_READ, &info, SF_FALSE);
     if (!file) {
         std::fclose(input);
-        if (error) *error = "cannot read " + path + ": " + sf->sf_strerror(nullptr);
+        if (error) *error = path + ": " + std::string(why_not_wav) + ", nor a file libsndfile reads (" + sf->sf_strerror(nullptr) + ")";
         return nullptr;
     }
     if (info.channels <= 0 || info.frames < 0) {

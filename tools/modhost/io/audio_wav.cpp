@@ -50,7 +50,8 @@ public:
     bool write(const float* frames, size_t count, std::string* error) override
     {
         const size_t values = count * static_cast<size_t>(m_channels);
-        if (static_cast<int64_t>(m_frames + count) > longestWavFrames(m_channels))
+        // RF64's sizes are 64 bits wide, the file's offsets signed.
+        if (m_frames + count > (uint64_t{INT64_MAX} - kWavHeaderBytes) / (4u * static_cast<uint64_t>(m_channels)))
             return fail(error, m_path + ": a WAV file holds at most 2^63 bytes");
         // WAV is little-endian, as both targets are: the samples go in as their bytes, a
         // buffer's room at a time.
@@ -178,12 +179,6 @@ std::unique_ptr<AudioWriter> AudioWriter::openWav(const std::string& path, int s
         return nullptr;
     }
     return writer;
-}
-
-int64_t longestWavFrames(int channels)
-{
-    // RF64's sizes are 64 bits wide; the file's offsets are signed.
-    return static_cast<int64_t>((uint64_t{INT64_MAX} - kWavHeaderBytes) / (4u * static_cast<uint64_t>(channels)));
 }
 
 std::array<unsigned char, kWavHeaderBytes> floatWavHeader(uint64_t frames, int sample_rate, int channels)

@@ -194,12 +194,6 @@ PatchRunner::PatchRunner(const Patch& patch, const std::string& library_folder)
     // Every check is made before the first output is opened, so that a refused patch
     // leaves every file as it was.
     if (const std::string why = outputsRefusal(output_files, inputs); !why.empty()) throw PatchError(why);
-    for (const PatchOutput& output : patch.outputs) {
-        if (output.format == OutputFormat::Wav && m_totalFrames > longestWavFrames(1))
-            throw PatchError(at(output.place) + "output " + output.path + ": " + std::to_string(m_totalFrames) +
-                             " samples do not fit in a WAV file of this build (at most 4 GiB, " +
-                             std::to_string(longestWavFrames(1)) + " samples); write raw or CSV, or render less");
-    }
     for (size_t i = 0; i < patch.outputs.size(); ++i) {
         const PatchOutput& output = patch.outputs[i];
         const auto from = std::find_if(m_modules.begin(), m_modules.end(),

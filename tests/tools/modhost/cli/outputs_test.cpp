@@ -121,10 +121,6 @@ TEST_F(ModhostOutputs, ARefusedRunLeavesEveryFileAsItWas)
         {"window " + library + " --save-patch " + library, "is the library"},
         {"window " + kVelmora + " --save-patch " + out + "/missing/p.json", "does not exist"},
         {"window " + kVelmora + " --save-patch " + good + " --wav " + good, "are one file"},
-#if defined(_WIN32)
-        // The Windows build writes plain WAV only: refused before the first byte.
-        {"render " + kVelmora + " --rate 1000000 --duration 1100 --wav " + good, "at most 4 GiB"},
-#endif
     };
     for (const Case& c : cases) {
         const Result r = run(c.arguments);

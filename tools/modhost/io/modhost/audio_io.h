@@ -1,6 +1,5 @@
-// Audio and sample files for the host tool. WAV and the other audio formats go through
-// libsndfile natively; the Windows build, which has no libsndfile, reads and writes WAV
-// itself behind the same interface.
+// Audio and sample files for the host tool. WAV is read and written by the tool itself on
+// every target; natively the other audio formats are read through libsndfile.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +16,7 @@ namespace modhost {
 // publish, and a writer destroyed unpublished leaves no trace.
 class AudioWriter {
 public:
-    // 32-bit float WAV; past 4 GiB, RF64 where the build can write it (longestWavFrames).
+    // 32-bit float WAV; RF64 when it passes 4 GiB.
     static std::unique_ptr<AudioWriter> openWav(const std::string& path, int sample_rate, int channels,
                                                 std::string* error);
     // One sample a line, "frame,value", with every float written so that it reads back
@@ -33,11 +32,6 @@ public:
     // Gives the completed file its name.
     virtual bool publish(std::string* error) = 0;
 };
-
-// The most frames of `channels` channels a WAV file of this build holds: no limit with
-// libsndfile (RF64 past 4 GiB), the 32-bit sizes of plain WAV for the Windows build's own
-// writer. A render is refused before it starts beyond it.
-int64_t longestWavFrames(int channels);
 
 // Frames a writer gathers, and a reader asks the file for, at a time.
 inline constexpr size_t kFileChunkFrames = size_t{1} << 16;
