@@ -209,8 +209,10 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
 #if !defined(_WIN32)
     // A file written over keeps who may read it.
     struct stat before {};
-    if (target == Target::Regular && ::stat(out->m_final.c_str(), &before) == 0)
+    if (target == Target::Regular && ::stat(out->m_final.c_str(), &before) == 0) {
         ::fchmod(::fileno(out->m_file), before.st_mode & 07777);
+        out->m_replaces = true;
+    }
 #endif
     return out;
 }
@@ -237,6 +239,17 @@ bool OutputFile::write(const void* data, size_t bytes)
     if (bytes > 0 && std::fwrite(data, 1, bytes, m_file) != bytes) return fail(systemError(errno));
     m_position += bytes;
     if (m_position > m_size) m_size = m_position;
+#if defined(__linux__)
+    // A long file is handed to the disk as it grows, so that the fsync at close waits for
+    // its last stretch only rather than all of it. Only a start: errors show at fsync.
+    constexpr uint64_t kWritebackBytes = uint64_t{8} << 20;
+    if (m_replaces && m_size - m_written_back >= kWritebackBytes) {
+        if (std::fflush(m_file) != 0) return fail(systemError(errno));
+        ::sync_file_range(::fileno(m_file), static_cast<off_t>(m_written_back), static_cast<off_t>(m_size - m_written_back),
+                          SYNC_FILE_RANGE_WRITE);
+        m_written_back = m_size;
+    }
+#endif
     return true;
 }
 
@@ -255,8 +268,10 @@ bool OutputFile::close(std::string* error)
         errno = 0;
         if (std::fflush(m_file) != 0 || std::ferror(m_file)) fail(systemError(errno ? errno : EIO));
 #if !defined(_WIN32)
-        // The bytes on the disk before the name is given to them.
-        if (m_error.empty() && !m_temporary.empty() && ::fsync(::fileno(m_file)) != 0) fail(systemError(errno));
+        // The bytes on the disk before the name is given to them, where the name holds a
+        // file that the rename would otherwise risk losing to a crash of the system. A new
+        // name has nothing to lose, and is left to the system's own writeback.
+        if (m_error.empty() && m_replaces && ::fsync(::fileno(m_file)) != 0) fail(systemError(errno));
 #endif
         if (std::fclose(m_file) != 0) fail(systemError(errno ? errno : EIO));
         m_file = nullptr;

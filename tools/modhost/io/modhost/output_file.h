@@ -50,7 +50,9 @@ private:
     int m_slot = -1;  // of the temporary in the list the signal handler removes
     uint64_t m_position = 0;
     uint64_t m_size = 0;
+    uint64_t m_written_back = 0;  // bytes already handed to the disk's writeback
     uint64_t m_limit = UINT64_MAX;  // bytes the disk takes (a test's full disk)
+    bool m_replaces = false;  // the name holds a file now
     bool m_closed = false;
     bool m_published = false;
     std::string m_error;
