@@ -197,8 +197,11 @@ const std::vector<DrivenModule::Pending>& DrivenModule::takeDue(int64_t t0, int6
         // A static source reports each change of value, as a note gate arrives. Between
         // changes its buffer keeps the value an earlier block left in it, for the module
         // reads its inputs and never writes them.
+        if (t0 >= feed.quiet_from && t1 <= feed.quiet_until && n <= feed.settled_frames) continue;
         m_edges.clear();
         feed.source->edgesIn(t0 - 1, t1, m_edges);
+        feed.quiet_from = t1;
+        feed.quiet_until = feed.source->nextEdgeAfter(t1 - 1);
         if (m_edges.empty() && n <= feed.settled_frames) continue;
         feed.source->fill(t0, feed.buffer, n);
         feed.settled_frames = m_edges.empty() ? n : 0;

@@ -49,6 +49,12 @@ public:
             if (out.empty() || out.back() != edge->first) out.push_back(edge->first);
         }
     }
+    int64_t nextEdgeAfter(int64_t t0) const override
+    {
+        auto edge = std::upper_bound(m_edges.begin(), m_edges.end(), t0,
+                                     [](int64_t t, const auto& e) { return t < e.first; });
+        return edge == m_edges.end() ? INT64_MAX : edge->first;
+    }
     std::string describe() const override
     {
         return "gate with " + std::to_string(m_edges.size()) + " edges";

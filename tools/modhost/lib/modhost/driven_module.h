@@ -115,6 +115,8 @@ private:
         Source* source;
         bool is_static;          // changes only at its edges
         int32_t settled_frames;  // the buffer's first frames that hold the static source's value
+        // A static source has no edge in [quiet_from, quiet_until).
+        int64_t quiet_from = 0, quiet_until = 0;
     };
     void listFeeds();
     std::vector<Feed> m_feeds;

@@ -29,6 +29,13 @@ public:
     {
         (void)t0, (void)t1, (void)out;
     }
+    // The first frame after t0 at which a static source changes value; INT64_MAX for
+    // never. The host asks a source nothing until then.
+    virtual int64_t nextEdgeAfter(int64_t t0) const
+    {
+        (void)t0;
+        return INT64_MAX;
+    }
     virtual std::string describe() const = 0;
 };
 
