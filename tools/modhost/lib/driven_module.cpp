@@ -169,6 +169,11 @@ void DrivenModule::listFeeds()
         if (source && buffer && pin.data_type == PinAudio)
             m_feeds.push_back({pin.declared, buffer, source, source->heldBetweenEdges(), 0});
     }
+    // Kept in their order within each kind, for the changes they report go out in it.
+    std::stable_partition(m_feeds.begin(), m_feeds.end(), [](const Feed& feed) { return !feed.is_static; });
+    m_streamingFeeds = static_cast<size_t>(
+        std::count_if(m_feeds.begin(), m_feeds.end(), [](const Feed& feed) { return !feed.is_static; }));
+    m_staticQuietFrom = m_staticQuietUntil = 0;
     m_feedsListed = true;
 }
 
@@ -189,32 +194,43 @@ const std::vector<DrivenModule::Pending>& DrivenModule::takeDue(int64_t t0, int6
 
     const int32_t n = static_cast<int32_t>(t1 - t0);
     if (!m_feedsListed) listFeeds();
-    for (Feed& feed : m_feeds) {
-        if (!feed.is_static) {
-            feed.source->fill(t0, feed.buffer, n);
-            continue;
-        }
-        // A static source reports each change of value, as a note gate arrives. Between
-        // changes its buffer keeps the value an earlier block left in it, for the module
-        // reads its inputs and never writes them.
-        if (t0 >= feed.quiet_from && t1 <= feed.quiet_until && n <= feed.settled_frames) continue;
-        m_edges.clear();
-        feed.source->edgesIn(t0 - 1, t1, m_edges);
-        feed.quiet_from = t1;
-        feed.quiet_until = feed.source->nextEdgeAfter(t1 - 1);
-        if (m_edges.empty() && n <= feed.settled_frames) continue;
-        feed.source->fill(t0, feed.buffer, n);
-        feed.settled_frames = m_edges.empty() ? n : 0;
-        for (int64_t edge : m_edges) {
-            if (edge > 0) m_due.push_back({edge, feed.declared, false, {}, PinChangedOnce});
-        }
-    }
+    for (size_t i = 0; i < m_streamingFeeds; ++i) m_feeds[i].source->fill(t0, m_feeds[i].buffer, n);
+    if (t0 < m_staticQuietFrom || t1 > m_staticQuietUntil || n > m_staticSettled) takeStaticChanges(t0, t1);
     // A stable insertion sort: a block holds a few changes, mostly in order already, and
     // it allocates nothing.
     for (size_t i = 1; i < m_due.size(); ++i) {
         for (size_t j = i; j > 0 && m_due[j].frame < m_due[j - 1].frame; --j) std::swap(m_due[j], m_due[j - 1]);
     }
     return m_due;
+}
+
+void DrivenModule::takeStaticChanges(int64_t t0, int64_t t1)
+{
+    const int32_t n = static_cast<int32_t>(t1 - t0);
+    m_staticQuietFrom = t1;
+    m_staticQuietUntil = INT64_MAX;
+    m_staticSettled = INT32_MAX;
+    for (size_t i = m_streamingFeeds; i < m_feeds.size(); ++i) {
+        Feed& feed = m_feeds[i];
+        // A static source reports each change of value, as a note gate arrives. Between
+        // changes its buffer keeps the value an earlier block left in it, for the module
+        // reads its inputs and never writes them.
+        if (t0 < feed.quiet_from || t1 > feed.quiet_until || n > feed.settled_frames) {
+            m_edges.clear();
+            feed.source->edgesIn(t0 - 1, t1, m_edges);
+            feed.quiet_from = t1;
+            feed.quiet_until = feed.source->nextEdgeAfter(t1 - 1);
+            if (!m_edges.empty() || n > feed.settled_frames) {
+                feed.source->fill(t0, feed.buffer, n);
+                feed.settled_frames = m_edges.empty() ? n : 0;
+                for (int64_t edge : m_edges) {
+                    if (edge > 0) m_due.push_back({edge, feed.declared, false, {}, PinChangedOnce});
+                }
+            }
+        }
+        m_staticQuietUntil = std::min(m_staticQuietUntil, feed.quiet_until);
+        m_staticSettled = std::min(m_staticSettled, feed.settled_frames);
+    }
 }
 
 void DrivenModule::run(int64_t frames)

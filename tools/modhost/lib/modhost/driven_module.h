@@ -119,8 +119,15 @@ private:
         int64_t quiet_from = 0, quiet_until = 0;
     };
     void listFeeds();
-    std::vector<Feed> m_feeds;
+    // The static feeds' part of takeDue, skipped while all of them are quiet.
+    void takeStaticChanges(int64_t t0, int64_t t1);
+    std::vector<Feed> m_feeds;  // the streaming ones first
+    size_t m_streamingFeeds = 0;
     bool m_feedsListed = false;
+    // Every static feed is quiet in [m_staticQuietFrom, m_staticQuietUntil), its buffer
+    // settled for m_staticSettled frames: a block inside asks none of them anything.
+    int64_t m_staticQuietFrom = 0, m_staticQuietUntil = 0;
+    int32_t m_staticSettled = 0;
 };
 
 }  // namespace modhost
