@@ -4,7 +4,8 @@
 // direct-form-I loop with fixed coefficients as the floor. Each Fast Modulation
 // workload runs through the plain rule (lanes:0) and through the fast form at each lane
 // width of the design (4, and where the processor has AVX2 8 and 16), so that the rows
-// show what the fast form buys. Run them side by side in one run, for example
+// show what the fast form buys; BM_DesignAlone shows what its design alone costs. Run
+// them side by side in one run, for example
 //   biquad_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // and compare medians: the machine's other load moves single figures.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "biquad_module.h"
+#include "control_words.h"
+#include "design_lanes.h"
 #include "support/scripted_host.h"
 
 namespace {
@@ -159,6 +162,78 @@ void BM_FastModulated(benchmark::State& state)
     perSample(state);
 }
 
+// The coefficient design alone, one batch of lanes after another over a block of
+// neighbouring centre frequencies (the every:1 workload of BM_FastModulated, Peak,
+// 1 kHz region, 1 octave, +6 dB), under the design's control word: what a designed
+// sample costs at each lane width when nothing else runs beside it. The argument is the
+// number of lanes; 1 is the one-at-a-time design.
+template <class Sample, int32_t Width>
+[[gnu::always_inline]] inline void designBlock(const biquad::Tables& tables, const biquad::DesignRate& rate,
+                                               const float* f, const float* b, const float* g, float* out)
+{
+    for (int32_t i = 0; i < kBlock; i += Width) {
+        Sample hz, octaves, db;
+        std::memcpy(&hz, f + i, sizeof hz);
+        std::memcpy(&octaves, b + i, sizeof octaves);
+        std::memcpy(&db, g + i, sizeof db);
+        biquad::CoefficientLanes<Sample> v;
+        biquad::detail::design(tables, rate, biquad::Peak, hz, octaves, db, v);
+        std::memcpy(out + 5 * i, &v.a0, sizeof v.a0);
+        std::memcpy(out + 5 * i + Width, &v.a1, sizeof v.a1);
+        std::memcpy(out + 5 * i + 2 * Width, &v.a2, sizeof v.a2);
+        std::memcpy(out + 5 * i + 3 * Width, &v.b1, sizeof v.b1);
+        std::memcpy(out + 5 * i + 4 * Width, &v.b2, sizeof v.b2);
+    }
+}
+
+__attribute__((noinline)) void designOne(const biquad::Tables& t, const biquad::DesignRate& r, const float* f,
+                                         const float* b, const float* g, float* out)
+{
+    designBlock<float, 1>(t, r, f, b, g, out);
+}
+__attribute__((noinline)) void designFour(const biquad::Tables& t, const biquad::DesignRate& r, const float* f,
+                                          const float* b, const float* g, float* out)
+{
+    designBlock<biquad::lanes::Float4, 4>(t, r, f, b, g, out);
+}
+#if BIQUAD_EIGHT_LANES
+BIQUAD_AVX2 __attribute__((noinline, flatten)) void designEight(const biquad::Tables& t, const biquad::DesignRate& r,
+                                                                const float* f, const float* b, const float* g,
+                                                                float* out)
+{
+    designBlock<biquad::lanes::Float8, 8>(t, r, f, b, g, out);
+}
+BIQUAD_AVX2 __attribute__((noinline, flatten)) void designSixteen(const biquad::Tables& t,
+                                                                  const biquad::DesignRate& r, const float* f,
+                                                                  const float* b, const float* g, float* out)
+{
+    designBlock<biquad::lanes::Float16, 16>(t, r, f, b, g, out);
+}
+#endif
+
+void BM_DesignAlone(benchmark::State& state)
+{
+    const auto lanes = static_cast<int32_t>(state.range(0));
+    if (lanes > biquad::Module::widestDesignLanes()) return state.SkipWithError("no such lanes here");
+    auto design = lanes == 1 ? designOne : designFour;
+#if BIQUAD_EIGHT_LANES
+    if (lanes == 8) design = designEight;
+    if (lanes == 16) design = designSixteen;
+#endif
+    const auto tables = biquad::tablesFor(44100.0f);
+    const biquad::DesignRate rate = biquad::designRate(44100.0f);
+    std::vector<float> hz(kBlock), octaves(kBlock, 1.0f), db(kBlock, 6.0f), out(5 * kBlock);
+    float base = 500.0f;
+    platform::ScopedControlWord mode(biquad::design_control_word(), biquad::saved_control_word());
+    for (auto _ : state) {
+        base = base > 1500.0f ? 500.0f : base + 3.7f;
+        for (int32_t j = 0; j < kBlock; ++j) hz[static_cast<size_t>(j)] = base + 0.01f * static_cast<float>(j);
+        design(*tables, rate, hz.data(), octaves.data(), db.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    perSample(state);
+}
+
 // The cookbook peak redesigned at every sample with the C library, then one step.
 void BM_ReferenceLibmRedesign(benchmark::State& state)
 {
@@ -229,7 +304,8 @@ void BM_ReferencePlainDirectFormIFloat(benchmark::State& state)
 
 BENCHMARK(BM_EconomyStatic);
 BENCHMARK(BM_FastStatic)->ArgName("lanes")->Arg(0)->Arg(4)->Arg(8)->Arg(16);
-BENCHMARK(BM_FastModulated)->ArgNames({"every", "lanes"})->ArgsProduct({{1, 2, 4}, {0, 4, 8, 16}});
+BENCHMARK(BM_FastModulated)->ArgNames({"every", "lanes"})->ArgsProduct({{1, 2, 4, 16}, {0, 4, 8, 16}});
+BENCHMARK(BM_DesignAlone)->ArgName("lanes")->Arg(1)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(BM_ReferenceLibmRedesign);
 BENCHMARK(BM_ReferencePlainDirectFormI);
 BENCHMARK(BM_ReferencePlainDirectFormIFloat);

@@ -352,7 +352,7 @@ int32_t Module::widestDesignLanes()
     return 4;
 }
 
-int32_t Module::defaultDesignLanes() { return widestDesignLanes() >= 8 ? 8 : 4; }
+int32_t Module::defaultDesignLanes() { return widestDesignLanes(); }
 
 bool Module::setDesignLanes(int32_t width)
 {

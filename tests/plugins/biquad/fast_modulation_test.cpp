@@ -148,8 +148,8 @@ TEST(FastModulation, TheFastLayerGivesTheSamplesOfTheRuleAtEveryLaneWidth)
     }
 }
 
-// The lanes follow the processor: natively on x86-64 with AVX2 up to sixteen, an
-// instance starting with eight; everything else four. A width it cannot run is refused.
+// The lanes follow the processor: natively on x86-64 with AVX2 up to sixteen, where an
+// instance starts; everything else four. A width it cannot run is refused.
 TEST(FastModulation, TheLaneWidthFollowsTheProcessor)
 {
 #if defined(__x86_64__) && !defined(_WIN32)
@@ -160,9 +160,9 @@ TEST(FastModulation, TheLaneWidthFollowsTheProcessor)
     const int32_t widest = avx2 ? 16 : 4;
     EXPECT_EQ(biquad::Module::widestDesignLanes(), widest);
     Harness h;
-    EXPECT_EQ(h.module->designLanes(), avx2 ? 8 : 4);
+    EXPECT_EQ(h.module->designLanes(), widest);
     for (int32_t w : {0, 1, 2, 3, 5, 12, 32, -4}) EXPECT_FALSE(h.module->setDesignLanes(w)) << w;
-    EXPECT_EQ(h.module->designLanes(), avx2 ? 8 : 4);
+    EXPECT_EQ(h.module->designLanes(), widest);
     EXPECT_EQ(h.module->setDesignLanes(16), avx2);
     EXPECT_EQ(h.module->setDesignLanes(8), avx2);
     EXPECT_TRUE(h.module->setDesignLanes(4));
