@@ -168,8 +168,8 @@ void BM_FastModulated(benchmark::State& state)
 // sample costs at each lane width when nothing else runs beside it. The argument is the
 // number of lanes; 1 is the one-at-a-time design.
 template <class Sample, int32_t Width>
-[[gnu::always_inline]] inline void designBlock(const biquad::Tables& tables, const biquad::DesignRate& rate,
-                                               const float* f, const float* b, const float* g, float* out)
+inline void designBlock(const biquad::Tables& tables, const biquad::DesignRate& rate,
+                        const float* f, const float* b, const float* g, float* out)
 {
     for (int32_t i = 0; i < kBlock; i += Width) {
         Sample hz, octaves, db;

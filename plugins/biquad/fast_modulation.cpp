@@ -133,9 +133,9 @@ BIQUAD_LANES_INLINE void listRedesigns(Call& call, int32_t k, int32_t n, ChunkCo
 
 // The pin samples of up to Width redesigns, converted to hertz, octaves and decibels,
 // designed side by side into slots first + 1 on. Lanes past the last redesign repeat it.
-template <class Lanes>
+template <class Lanes, class Between>
 BIQUAD_LANES_INLINE void designBatch(const Call& call, int32_t k, const int32_t* at, int32_t first,
-                        ChunkCoefficients<Lanes::kWidth>& chunk)
+                                     ChunkCoefficients<Lanes::kWidth>& chunk, Between between)
 {
     constexpr int32_t W = Lanes::kWidth;
     using Sample = typename Lanes::Sample;
@@ -163,7 +163,7 @@ BIQUAD_LANES_INLINE void designBatch(const Call& call, int32_t k, const int32_t*
         }
     }
     CoefficientLanes<typename Lanes::Sample> v;
-    detail::design(*call.tables, call.rate, call.type, hz, octaves, db, v);
+    detail::design(*call.tables, call.rate, call.type, hz, octaves, db, v, between);
     Lanes::store(chunk.a0 + 1 + first, v.a0);
     Lanes::store(chunk.a1 + 1 + first, v.a1);
     Lanes::store(chunk.a2 + 1 + first, v.a2);
@@ -238,8 +238,18 @@ BIQUAD_LANES_INLINE void run(Call& call)
         const int32_t share = batches > 1 ? (n + batches - 1) / batches : n;
         int32_t slot = 0, done = 0;
         for (int32_t first = 0; first < ahead.designs || done < n; first += W) {
-            if (first < ahead.designs) designBatch<Lanes>(call, k_ahead, at, first, ahead);
             const int32_t to = std::min(n, done + share);
+            if (first < ahead.designs) {
+                // A quarter of the share after each of the design's four stages, so that
+                // the recursion and the design are side by side in the processor's window.
+                const int32_t from = done;
+                auto between = [&](int32_t stage) {
+                    const int32_t until = from + (to - from) * (stage + 1) / 4;
+                    filterPiece<kChunk>(call, chunk, k, done, until, slot, c, s);
+                    done = until;
+                };
+                designBatch<Lanes>(call, k_ahead, at, first, ahead, between);
+            }
             filterPiece<kChunk>(call, chunk, k, done, to, slot, c, s);
             done = to;
         }

@@ -65,11 +65,19 @@ inline float gainFactor(const Tables& t, float gain_db)
     return static_cast<float>(t.gain_factor(i) + (static_cast<double>(t.gain_factor(i + 1)) - t.gain_factor(i)) * f);
 }
 
+// Nothing to do between the design's stages.
+struct NothingBetween {
+    BIQUAD_LANES_INLINE void operator()(int32_t) const {}
+};
+
 // Writes the coefficients of types 0 to 6 in every lane; any other type leaves them
 // untouched. Where every lane is inside a range limit, nothing is selected.
-template <typename Sample>
+// `between(stage)` runs after each of the stages 0 to 3 (the sine, alpha, the terms, the
+// coefficients): independent work placed there, such as a filter's recursion, runs in
+// the shadow of the design's long chains instead of after them.
+template <typename Sample, typename Between = NothingBetween>
 BIQUAD_LANES_INLINE void design(const Tables& t, const DesignRate& rate, int32_t filter_type, Sample frequency, Sample bandwidth,
-            Sample gain, CoefficientLanes<Sample>& out)
+            Sample gain, CoefficientLanes<Sample>& out, Between between = {})
 {
     using namespace lanes;
     using std::sqrt;
@@ -101,6 +109,7 @@ BIQUAD_LANES_INLINE void design(const Tables& t, const DesignRate& rate, int32_t
     const Sample s = narrow(interpolate(t.sine_table.data(), Tables::kSineStored - 1, sine_position));
     const Sample c = narrow(
         interpolate(t.sine_table.data(), Tables::kSineStored - 1, sine_position + Wide(kQuarterPeriodSteps)));
+    between(0);
 
     // alpha = s · sinh(q), 0 where the sine is 0. sinh is odd: a negative q (a sine that
     // interpolates just below zero at the very top of the band) reads the table by its
@@ -124,6 +133,7 @@ BIQUAD_LANES_INLINE void design(const Tables& t, const DesignRate& rate, int32_t
         }
         alpha = select(sine_zero, zero, narrow(widen(s) * sinh_q));
     }
+    between(1);
 
     Sample A(1.0f);
     if (filter_type == Peak || filter_type == LowShelf || filter_type == HighShelf)
@@ -183,6 +193,7 @@ BIQUAD_LANES_INLINE void design(const Tables& t, const DesignRate& rate, int32_t
     }
     }
 
+    between(2);
     // A zero or subnormal g zeroes all five. Each coefficient is a product of two floats.
     const Sample g = flushZeroOrSubnormal(narrow(one / widen(narrow(d0))));
     out.a0 = narrow(n0) * g;
@@ -190,6 +201,7 @@ BIQUAD_LANES_INLINE void design(const Tables& t, const DesignRate& rate, int32_t
     out.a2 = narrow(n2) * g;
     out.b1 = narrow(d1) * g;
     out.b2 = narrow(d2) * g;
+    between(3);
 }
 
 }  // namespace biquad::detail
