@@ -11,10 +11,18 @@ namespace biquad {
 
 // The filter computes y = a0·x + a1·x1 + a2·x2 − b1·y1 − b2·y2. One set per lane of the
 // design's lane type (design_lanes.h); the filter itself uses one.
+// A set of lanes is written whole by a design before it is read, and is left
+// uninitialised: zeroing sixteen lanes' five vectors cost a tenth of a batch's design.
 template <typename Sample>
 struct CoefficientLanes {
-    Sample a0{}, a1{}, a2{};  // feed-forward
-    Sample b1{}, b2{};        // feedback, subtracted
+    Sample a0, a1, a2;  // feed-forward
+    Sample b1, b2;      // feedback, subtracted
+};
+// The one set a filter holds starts at zero: a type outside the designed ones leaves it.
+template <>
+struct CoefficientLanes<float> {
+    float a0{}, a1{}, a2{};  // feed-forward
+    float b1{}, b2{};        // feedback, subtracted
 };
 using Coefficients = CoefficientLanes<float>;
 
