@@ -14,6 +14,15 @@ for p in "${programs[@]}"; do
 done
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing: apt-get install time" >&2; exit 1; }
 
+# Every benchmark program runs on one processor, the last this run may use (the first takes
+# most interrupts): on a shared machine a row that moves between processors midway is the
+# noisiest figure of a page.
+pin=()
+if command -v taskset >/dev/null; then
+  last=$(taskset -pc $$ | sed 's/.*[-,: ]//')
+  pin=(taskset -c "$last")
+fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,7 +30,7 @@ trap 'rm -rf "$work"' EXIT
 # benchmark counts one (its "per_sample" or "ns/sample" counter, printed in ns). The JSON
 # report puts one field on a line, which is all this reads of it.
 table() {
-  "$bin/$1" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json \
+  "${pin[@]}" "$bin/$1" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json \
     2>/dev/null >"$work/$1.json"
   awk '
     function flush() {

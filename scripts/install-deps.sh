@@ -17,6 +17,8 @@ native=(build-essential cmake ninja-build pkg-config
         # cpack's Debian package: dpkg-shlibdeps computes its dependencies from the
         # binaries, which it finds with file.
         dpkg-dev file
+        # The figures page: sox is the yardstick of a whole render, GNU time reads its peak memory.
+        sox time
         clang-14 libclang-rt-14-dev valgrind
         # The DAW formats: DPF's sources, the LV2 headers, DGL's Cairo and X11 for the UI,
         # ALSA and RtAudio/RtMidi for the JACK programs' fallback.
