@@ -28,28 +28,32 @@ trap 'rm -rf "$work"' EXIT
 
 # One program's medians as table rows: name, time per iteration, and per sample where the
 # benchmark counts one (its "per_sample" or "ns/sample" counter, printed in ns). The JSON
-# report puts one field on a line, which is all this reads of it.
+# report puts one field on a line, which is all this reads of it; the rows, interleaved at
+# random, are put back in the program's order.
 table() {
-  "${pin[@]}" "$bin/$1" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json \
+  "${pin[@]}" "$bin/$1" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=json \
     2>/dev/null >"$work/$1.json"
   awk '
     function flush() {
       if (name ~ /_median$/) {
         sub(/_median$/, "", name)
         per_text = per == "" ? "" : sprintf("%.3f", per * 1e9)
-        printf "| `%s` | %.4g %s | %s |\n", name, real, unit, per_text
+        printf "%d %d\t| `%s` | %.4g %s | %s |\n", family, instance, name, real, unit, per_text
       }
-      name = ""; per = ""; real = ""; unit = ""
+      name = ""; per = ""; real = ""; unit = ""; family = 0; instance = 0
     }
     function value(line) { sub(/^[^:]*: */, "", line); sub(/,$/, "", line); gsub(/"/, "", line); return line }
     /"benchmarks"/ { inside = 1 }
     !inside { next }
     /^ *\{/ { flush() }
     /^ *"name":/ { name = value($0) }
+    /^ *"family_index":/ { family = value($0) }
+    /^ *"per_family_instance_index":/ { instance = value($0) }
     /^ *"real_time":/ { real = value($0) }
     /^ *"time_unit":/ { unit = value($0) }
     /^ *"(per_sample|ns\/sample)":/ { per = value($0) }
-    END { flush() }' "$work/$1.json"
+    END { flush() }' "$work/$1.json" | sort -s -k1,1n -k2,2n | cut -f2-
 }
 
 # Best elapsed seconds and largest peak resident size (KiB) of five runs of a command.
@@ -69,7 +73,8 @@ measure() {
   echo
   echo "Made by \`bash scripts/figures.sh\` on $(nproc) cores of $(uname -m) ($(. /etc/os-release && echo "$PRETTY_NAME")),"
   echo "$(date -u +%Y-%m-%d). Benchmarks: medians of five repetitions in one run; a fast form and its plain"
-  echo "rule, or a module and the adapter around it, are rows of the same program, run side by side."
+  echo "rule, or a module and the adapter around it, are rows of the same program, run side by side,"
+  echo "one processor, the repetitions of a program's rows interleaved in random order."
   for p in "${programs[@]}"; do
     echo
     echo "## $p"

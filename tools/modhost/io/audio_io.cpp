@@ -1,6 +1,8 @@
 // The file formats every target writes the same way, and the whole-file helpers.
 #include "modhost/audio_io.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -52,11 +54,9 @@ public:
     bool writeHeader(std::string* error) { return put("frame,value\n", 12, error); }
     bool write(const float* frames, size_t count, std::string* error) override
     {
-        char line[64];
+        char line[kCsvLineMax];
         for (size_t i = 0; i < count; ++i, ++m_frame) {
-            const int n = std::snprintf(line, sizeof line, "%llu,%.9g\n", static_cast<unsigned long long>(m_frame),
-                                        static_cast<double>(frames[i]));
-            if (!put(line, static_cast<size_t>(n), error)) return false;
+            if (!put(line, csvLine(line, m_frame, frames[i]), error)) return false;
         }
         return true;
     }
@@ -75,6 +75,27 @@ public:
 };
 
 }  // namespace
+
+// std::to_chars with a precision rounds as printf does, at a quarter of its cost, and
+// never looks at the locale.
+size_t csvLine(char (&line)[kCsvLineMax], uint64_t frame, float value)
+{
+    char* const end = line + kCsvLineMax - 1;  // room for the newline
+    char* p = std::to_chars(line, end, frame).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, end, static_cast<double>(value), std::chars_format::general, 9).ptr;
+    *p++ = '\n';
+    return static_cast<size_t>(p - line);
+}
+
+size_t csvLinePlain(char (&line)[kCsvLineMax], uint64_t frame, float value)
+{
+    const auto f = static_cast<unsigned long long>(frame);
+    // One target's C library prints a negative NaN without its sign.
+    const int n = std::isnan(value) ? std::snprintf(line, kCsvLineMax, "%llu,%snan\n", f, std::signbit(value) ? "-" : "")
+                                    : std::snprintf(line, kCsvLineMax, "%llu,%.9g\n", f, static_cast<double>(value));
+    return static_cast<size_t>(n);
+}
 
 std::unique_ptr<AudioWriter> AudioWriter::openCsv(const std::string& path, std::string* error)
 {

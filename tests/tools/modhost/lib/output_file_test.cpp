@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,42 @@ TEST_F(OutputFiles, AudioWritersPublishOnlyAWholeFile)
         EXPECT_GT(bytes(path).size(), samples.size() * 4 - 1);
         EXPECT_EQ(names(), std::vector<std::string>{"audio"});
     }
+}
+
+// The CSV writer's lines against printf's: random bit patterns (every binade, denormals,
+// infinities, NaNs of either sign), values printf rounds at the ninth digit, and frames up
+// to the largest count; then a written file, line by line.
+TEST_F(OutputFiles, CsvLinesAreThoseOfPrintf)
+{
+    std::mt19937_64 random(20261225);
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 1e-45f, -1e-45f, 1.17549435e-38f,
+                                 std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                 -std::numeric_limits<float>::quiet_NaN(), 999999999.0f, 0.999999999f, 1e16f, 123456.789f};
+    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(static_cast<uint32_t>(random())));
+    std::uniform_real_distribution<float> audio(-1.0f, 1.0f);
+    for (int i = 0; i < 50000; ++i) values.push_back(audio(random));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const uint64_t frame = i % 3 == 0 ? i : i % 3 == 1 ? random() : std::numeric_limits<uint64_t>::max() - i;
+        char fast[kCsvLineMax], plain[kCsvLineMax];
+        const size_t n = csvLine(fast, frame, values[i]);
+        ASSERT_EQ(std::string(fast, n), std::string(plain, csvLinePlain(plain, frame, values[i])))
+            << "bits " << std::bit_cast<uint32_t>(values[i]);
+    }
+
+    const std::string path = file("lines.csv");
+    std::string error;
+    ASSERT_TRUE(writeCsv(path, values, &error)) << error;
+    std::ifstream in(path);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "frame,value");
+    for (size_t i = 0; i < values.size(); ++i) {
+        char plain[kCsvLineMax];
+        ASSERT_TRUE(std::getline(in, line)) << "line " << i;
+        ASSERT_EQ(line + '\n', std::string(plain, csvLinePlain(plain, i, values[i])));
+    }
+    EXPECT_FALSE(std::getline(in, line));
 }
 
 #if !defined(_WIN32)

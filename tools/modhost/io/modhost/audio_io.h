@@ -47,6 +47,14 @@ public:
     virtual size_t read(float* samples, size_t count) = 0;
 };
 
+// One CSV line, "frame,value\n", into `line`; its length. The value has nine significant
+// digits, as "%.9g" prints it, and a NaN is "nan" or "-nan" by its sign on every target.
+// csvLine is the one the writer uses; csvLinePlain, through the C library's printf, is its
+// reference.
+inline constexpr size_t kCsvLineMax = 64;
+size_t csvLine(char (&line)[kCsvLineMax], uint64_t frame, float value);
+size_t csvLinePlain(char (&line)[kCsvLineMax], uint64_t frame, float value);
+
 // 32-bit float WAV, one channel.
 bool writeWavFloat(const std::string& path, const std::vector<float>& samples, int sample_rate,
                    std::string* error);
