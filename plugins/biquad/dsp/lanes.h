@@ -121,11 +121,12 @@ inline Double4 select(Mask4 m, Double4 a, Double4 b)
 
 inline Index4 truncate(Double4 a) { return {_mm_cvttpd_epi32(a.lo), _mm_cvttpd_epi32(a.hi)}; }  // toward zero
 inline Double4 toWide(Index4 i) { return {_mm_cvtepi32_pd(i.lo), _mm_cvtepi32_pd(i.hi)}; }
-// Each lane's two neighbouring entries in one 64-bit load, then regrouped.
-inline void entryPairs(const float* table, Index4 index, Double4& low, Double4& high)
+// Four lanes' two neighbouring entries, each pair in one 64-bit load at any float
+// boundary, regrouped: the first entries in `low`, the second in `high`.
+BIQUAD_LANES_INLINE void entryPairFloats(const float* table, __m128i index, __m128& low, __m128& high)
 {
     alignas(16) int32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_unpacklo_epi64(index.lo, index.hi));
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
     const __m128 zero = _mm_setzero_ps();
     const __m128 p0 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[0]));
     const __m128 p1 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[1]));
@@ -133,8 +134,15 @@ inline void entryPairs(const float* table, Index4 index, Double4& low, Double4& 
     const __m128 p3 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[3]));
     const __m128 lanes01 = _mm_unpacklo_ps(p0, p1);  // T0[i] T1[i] T0[i+1] T1[i+1]
     const __m128 lanes23 = _mm_unpacklo_ps(p2, p3);
-    low = widen(Float4(_mm_movelh_ps(lanes01, lanes23)));
-    high = widen(Float4(_mm_movehl_ps(lanes23, lanes01)));
+    low = _mm_movelh_ps(lanes01, lanes23);
+    high = _mm_movehl_ps(lanes23, lanes01);
+}
+inline void entryPairs(const float* table, Index4 index, Double4& low, Double4& high)
+{
+    __m128 first, second;
+    entryPairFloats(table, _mm_unpacklo_epi64(index.lo, index.hi), first, second);
+    low = widen(Float4(first));
+    high = widen(Float4(second));
 }
 inline Float4 flushZeroOrSubnormal(Float4 a)
 {
@@ -242,21 +250,13 @@ BIQUAD_AVX2 inline Double8 select(Mask8 m, Double8 a, Double8 b)
 
 BIQUAD_AVX2 inline Index8 truncate(Double8 a) { return {_mm256_cvttpd_epi32(a.lo), _mm256_cvttpd_epi32(a.hi)}; }  // toward zero
 BIQUAD_AVX2 inline Double8 toWide(Index8 i) { return {_mm256_cvtepi32_pd(i.lo), _mm256_cvtepi32_pd(i.hi)}; }
-// Each lane's two neighbouring entries in one 64-bit load, regrouped four lanes at a time.
+// Each lane's two neighbouring entries, four lanes at a time as the four-lane form loads them.
 BIQUAD_AVX2 inline void entryPairs4(const float* table, __m128i index, __m256d& low, __m256d& high)
 {
-    alignas(16) int32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-    // Two floats at any float boundary, as the four-lane form loads them.
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 p0 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[0]));
-    const __m128 p1 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[1]));
-    const __m128 p2 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[2]));
-    const __m128 p3 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(table + i[3]));
-    const __m128 lanes01 = _mm_unpacklo_ps(p0, p1);  // T0[i] T1[i] T0[i+1] T1[i+1]
-    const __m128 lanes23 = _mm_unpacklo_ps(p2, p3);
-    low = _mm256_cvtps_pd(_mm_movelh_ps(lanes01, lanes23));
-    high = _mm256_cvtps_pd(_mm_movehl_ps(lanes23, lanes01));
+    __m128 first, second;
+    entryPairFloats(table, index, first, second);
+    low = _mm256_cvtps_pd(first);
+    high = _mm256_cvtps_pd(second);
 }
 BIQUAD_AVX2 inline void entryPairs(const float* table, Index8 index, Double8& low, Double8& high)
 {
