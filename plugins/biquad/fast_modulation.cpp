@@ -139,6 +139,10 @@ BIQUAD_LANES_INLINE void designBatch(const Call& call, int32_t k, const int32_t*
 {
     constexpr int32_t W = Lanes::kWidth;
     using Sample = typename Lanes::Sample;
+    // Only designed types have designs to batch (call.designable); said again here, where
+    // the compiler sees that the design then writes every lane and no clearing is needed.
+    const int32_t type = call.type;
+    if (type < LowPass || type > HighShelf) return;
     int32_t i[W];
     for (int32_t l = 0; l < W; ++l) i[l] = k + at[std::min(first + l, chunk.designs - 1)];
     Sample hz, octaves, db;
@@ -163,7 +167,7 @@ BIQUAD_LANES_INLINE void designBatch(const Call& call, int32_t k, const int32_t*
         }
     }
     CoefficientLanes<typename Lanes::Sample> v;
-    detail::design(*call.tables, call.rate, call.type, hz, octaves, db, v, between);
+    detail::design(*call.tables, call.rate, type, hz, octaves, db, v, between);
     Lanes::store(chunk.a0 + 1 + first, v.a0);
     Lanes::store(chunk.a1 + 1 + first, v.a1);
     Lanes::store(chunk.a2 + 1 + first, v.a2);

@@ -53,7 +53,7 @@ template <class Sample, class Load, class Store>
                                               const float* f, const float* b, const float* g, float* out, Load load,
                                               Store store, int width)
 {
-    biquad::CoefficientLanes<Sample> v;
+    biquad::CoefficientLanes<Sample> v{};  // a design leaves it unwritten for an undesigned type
     biquad::detail::design<Sample>(tables, rate, type, load(f), load(b), load(g), v);
     store(out, v.a0), store(out + width, v.a1), store(out + 2 * width, v.a2), store(out + 3 * width, v.b1),
         store(out + 4 * width, v.b2);
