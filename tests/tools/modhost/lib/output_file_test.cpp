@@ -24,15 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class OutputFiles : public ::testing::Test {
+class OutputFiles : public ScratchTest {
 protected:
-    void SetUp() override
-    {
-        dir = scratchPath(std::string("modhost_output_files_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    OutputFiles() : ScratchTest("modhost_output_files_") {}
     std::string file(const char* name) const { return (dir / name).string(); }
     std::vector<std::string> names() const
     {
@@ -46,7 +40,6 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    fs::path dir;
 };
 
 TEST_F(OutputFiles, TheNameKeepsItsBytesUntilTheNewFileIsPublished)

@@ -32,14 +32,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-class Patches : public ::testing::Test {
+class Patches : public ScratchTest {
 protected:
-    void SetUp() override
-    {
-        dir = scratchPath("modhost_patch_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    Patches() : ScratchTest("modhost_patch_") {}
 
     std::string file(const std::string& name) const { return (dir / name).generic_string(); }
     // Writes a patch with @ENV@, @FILTER@ and @DIR@ filled in.
@@ -66,8 +61,6 @@ protected:
         std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
         return samples;
     }
-
-    std::filesystem::path dir;
 };
 
 // An attack to 1, a decay to a sustain at 0.5 (stage 2), a release to 0 (end stage 3).

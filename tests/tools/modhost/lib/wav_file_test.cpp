@@ -73,15 +73,9 @@ std::string wavFile(const WavShape& s, const std::string& data)
     return "RIFF" + le(4 + body.size(), 4) + "WAVE" + body;
 }
 
-class WavFiles : public ::testing::Test {
+class WavFiles : public ScratchTest {
 protected:
-    void SetUp() override
-    {
-        dir = scratchPath(std::string("modhost_wav_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    WavFiles() : ScratchTest("modhost_wav_") {}
     std::string put(const std::string& name, const std::string& bytes) const
     {
         const std::string path = (dir / name).string();
@@ -110,7 +104,6 @@ protected:
         if (!samples.empty()) std::memcpy(bits.data(), samples.data(), samples.size() * 4);
         return bits;
     }
-    fs::path dir;
 };
 
 TEST_F(WavFiles, TheHeaderBecomesRf64WhereItsSizesPass32Bits)
