@@ -35,29 +35,24 @@ struct SdlApi {
 // or lacks a function.
 const SdlApi* loadSdl(std::string* error)
 {
-    static SdlApi api;
-    static std::string failure;
-    static const bool loaded = [] {
-        void* library = openSystemLibrary(kSdlLibrary, &failure);
-        if (!library) {
-            failure = "cannot open a window: SDL2 is not installed (" + failure +
-                      "); on Debian: apt-get install libsdl2-2.0-0";
-            return false;
-        }
+    return loadSystemApi<SdlApi>(
+        [](SdlApi& api, std::string& failure) {
+            void* library = openSystemLibrary(kSdlLibrary, &failure);
+            if (!library) {
+                failure = "cannot open a window: SDL2 is not installed (" + failure +
+                          "); on Debian: apt-get install libsdl2-2.0-0";
+                return false;
+            }
 #define MODHOST_SDL_LOAD(name)                                                                       \
-        if (!findSystemFunction(library, "SDL_" #name, api.name)) {                                   \
-            failure = std::string("cannot open a window: ") + kSdlLibrary + " has no SDL_" #name;     \
-            return false;                                                                             \
-        }
-        MODHOST_SDL_FUNCTIONS(MODHOST_SDL_LOAD)
+            if (!findSystemFunction(library, "SDL_" #name, api.name)) {                               \
+                failure = std::string("cannot open a window: ") + kSdlLibrary + " has no SDL_" #name; \
+                return false;                                                                         \
+            }
+            MODHOST_SDL_FUNCTIONS(MODHOST_SDL_LOAD)
 #undef MODHOST_SDL_LOAD
-        return true;
-    }();
-    if (!loaded) {
-        if (error) *error = failure;
-        return nullptr;
-    }
-    return &api;
+            return true;
+        },
+        error);
 }
 
 // Set by the window before anything below runs.

@@ -28,29 +28,24 @@ struct SndfileApi {
 // libsndfile for the rest of the process; nullptr with the reason when it is missing.
 const SndfileApi* loadSndfile(std::string* error)
 {
-    static SndfileApi api;
-    static std::string failure;
-    static const bool loaded = [] {
-        void* library = openSystemLibrary(kSndfileLibrary, &failure);
-        if (!library) {
-            failure = "libsndfile, which reads audio files other than WAV, is not installed (" + failure +
-                      "); on Debian: apt-get install libsndfile1";
-            return false;
-        }
-#define MODHOST_SNDFILE_LOAD(name)                                                  \
-        if (!findSystemFunction(library, #name, api.name)) {                         \
-            failure = std::string(kSndfileLibrary) + " has no " #name;               \
-            return false;                                                            \
-        }
-        MODHOST_SNDFILE_FUNCTIONS(MODHOST_SNDFILE_LOAD)
+    return loadSystemApi<SndfileApi>(
+        [](SndfileApi& api, std::string& failure) {
+            void* library = openSystemLibrary(kSndfileLibrary, &failure);
+            if (!library) {
+                failure = "libsndfile, which reads audio files other than WAV, is not installed (" + failure +
+                          "); on Debian: apt-get install libsndfile1";
+                return false;
+            }
+#define MODHOST_SNDFILE_LOAD(name)                                              \
+            if (!findSystemFunction(library, #name, api.name)) {                 \
+                failure = std::string(kSndfileLibrary) + " has no " #name;       \
+                return false;                                                    \
+            }
+            MODHOST_SNDFILE_FUNCTIONS(MODHOST_SNDFILE_LOAD)
 #undef MODHOST_SNDFILE_LOAD
-        return true;
-    }();
-    if (!loaded) {
-        if (error) *error = failure;
-        return nullptr;
-    }
-    return &api;
+            return true;
+        },
+        error);
 }
 
 class SndReader final : public AudioReader {

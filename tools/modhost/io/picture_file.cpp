@@ -48,23 +48,21 @@ struct PngApi {
 
 const PngApi* loadPng(std::string* error)
 {
-    static PngApi api;
-    static std::string failure;
-    static const bool loaded = [] {
-        void* library = openSystemLibrary(kPngLibrary, &failure);
-        if (!library) {
-            failure = "libpng is not installed (" + failure + "); on Debian: apt-get install libpng16-16";
-            return false;
-        }
-        if (!findSystemFunction(library, "png_image_write_to_memory", api.write_to_memory) ||
-            !findSystemFunction(library, "png_image_free", api.free)) {
-            failure = std::string(kPngLibrary) + " lacks its simplified interface";
-            return false;
-        }
-        return true;
-    }();
-    if (!loaded && error) *error = failure;
-    return loaded ? &api : nullptr;
+    return loadSystemApi<PngApi>(
+        [](PngApi& api, std::string& failure) {
+            void* library = openSystemLibrary(kPngLibrary, &failure);
+            if (!library) {
+                failure = "libpng is not installed (" + failure + "); on Debian: apt-get install libpng16-16";
+                return false;
+            }
+            if (!findSystemFunction(library, "png_image_write_to_memory", api.write_to_memory) ||
+                !findSystemFunction(library, "png_image_free", api.free)) {
+                failure = std::string(kPngLibrary) + " lacks its simplified interface";
+                return false;
+            }
+            return true;
+        },
+        error);
 }
 
 bool encodePng(const std::vector<uint8_t>& rgb, size_t w, size_t h, std::vector<char>& png, std::string* error)

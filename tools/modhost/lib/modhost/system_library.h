@@ -21,4 +21,17 @@ bool findSystemFunction(void* library, const char* name, Function*& slot)
     return true;
 }
 
+// A library's functions, loaded once for the rest of the process: `load(api, failure)`
+// opens the library and fills `api`, or says in `failure` why it cannot. nullptr with that
+// reason when it could not.
+template <class Api, class Load>
+const Api* loadSystemApi(Load load, std::string* error)
+{
+    static Api api;
+    static std::string failure;
+    static const bool loaded = load(api, failure);
+    if (!loaded && error) *error = failure;
+    return loaded ? &api : nullptr;
+}
+
 }  // namespace modhost
