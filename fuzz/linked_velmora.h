@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "editor/gui_module.h"
-#include "envelope_module.h"
+#include "framework/plugin_exports.h"
 #include "modhost/library.h"
-#include "plugin_exports.h"
+#include "velmora/editor/gui_module.h"
+#include "velmora/envelope_module.h"
 
 namespace fuzz {
 

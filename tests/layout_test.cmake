@@ -1,10 +1,16 @@
 # The walls of the tree, checked over the sources (cmake -DSOURCE_DIR=... -P layout_test.cmake):
+# - the product code (plugins/, formats/, tools/) includes every header of the project by its
+#   path from an include root, never by a name that only its own folder resolves (DPF's
+#   DistrhoPluginInfo.h alone goes by name, as DPF finds it);
 # - nothing under plugins/ includes a header of tools/ or formats/;
+# - tools/ and formats/ include nothing of each other: what both hosts need of the module
+#   protocol is the framework's (framework/host/);
 # - tools/modhost/{lib,io,patch,validate,cli} include no plug-in header but the framework's ABI
-#   header (plugin_aware/ is the one place that may);
+#   header and its host-side helpers (plugin_aware/ is the one place that may);
+# - formats/ outside velmora/ and biquad/ includes no header of a particular plug-in: neither
+#   plugins/velmora, plugins/biquad nor formats/velmora, formats/biquad;
 # - no one source folder holds a third or more of the lines of the wings and the platform (the
 #   code outside tests/, bench/ and fuzz/).
-# An include names a header of a wing when the wing holds a file whose path ends with it.
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "layout_test: pass -DSOURCE_DIR=<the repository>")
@@ -31,19 +37,19 @@ function(includes_of file out)
   set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
-# The first of `files` whose path ends with "/<name>", or nothing.
-function(file_ending_with name files out)
+# The include roots of the build, in the order a compiler searches them after the
+# includer's own folder.
+set(roots ${SOURCE_DIR}/plugins ${SOURCE_DIR} ${SOURCE_DIR}/platform/include ${SOURCE_DIR}/tools/modhost/lib
+          ${SOURCE_DIR}/tools/modhost/io ${SOURCE_DIR}/tools/modhost/patch ${SOURCE_DIR}/tools/modhost)
+
+# The file an include names through a root, or nothing (a system or DPF header).
+function(through_root name out)
   set(${out} "" PARENT_SCOPE)
-  foreach(f ${files})
-    string(LENGTH "/${name}" n)
-    string(LENGTH "${f}" length)
-    if(length GREATER_EQUAL n)
-      math(EXPR at "${length} - ${n}")
-      string(SUBSTRING "${f}" ${at} ${n} tail)
-      if(tail STREQUAL "/${name}")
-        set(${out} ${f} PARENT_SCOPE)
-        return()
-      endif()
+  foreach(root ${roots})
+    if(EXISTS ${root}/${name} AND NOT IS_DIRECTORY ${root}/${name})
+      get_filename_component(resolved ${root}/${name} ABSOLUTE)
+      set(${out} ${resolved} PARENT_SCOPE)
+      return()
     endif()
   endforeach()
 endfunction()
@@ -54,52 +60,51 @@ sources_under(tools tool_files)
 sources_under(formats format_files)
 sources_under(platform platform_files)
 
-# The plug-ins reach the platform and each other, never the tools.
-foreach(file ${plugin_files})
+# Every include of the product code, resolved: a list of "file|name|resolved".
+set(edges)
+foreach(file ${plugin_files} ${tool_files} ${format_files})
   get_filename_component(here ${file} DIRECTORY)
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
   includes_of(${file} names)
   foreach(name ${names})
-    if(EXISTS ${here}/${name})
+    through_root(${name} resolved)
+    if(NOT resolved AND EXISTS ${here}/${name} AND NOT name STREQUAL "DistrhoPluginInfo.h")
+      list(APPEND faults "${rel} includes \"${name}\" by a name only its own folder resolves: include it by its path")
       get_filename_component(resolved ${here}/${name} ABSOLUTE)
-    else()
-      file_ending_with(${name} "${plugin_files};${platform_files}" resolved)
-      if(NOT resolved)
-        file_ending_with(${name} "${tool_files};${format_files}" resolved)
-      endif()
     endif()
-    if(resolved MATCHES "^${SOURCE_DIR}/(tools|formats)/")
-      file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
-      list(APPEND faults "${rel} includes \"${name}\", a header of the tools or formats")
+    if(resolved)
+      file(RELATIVE_PATH target ${SOURCE_DIR} ${resolved})
+      list(APPEND edges "${rel}|${name}|${target}")
     endif()
   endforeach()
 endforeach()
 
-# The host's own folders meet a plug-in at the ABI header alone.
-set(host_files)
-foreach(folder lib io patch validate cli)
-  sources_under(tools/modhost/${folder} found)
-  list(APPEND host_files ${found})
-endforeach()
-set(host_dirs ${SOURCE_DIR}/tools/modhost ${SOURCE_DIR}/tools/modhost/lib ${SOURCE_DIR}/tools/modhost/io
-              ${SOURCE_DIR}/tools/modhost/patch ${SOURCE_DIR}/platform/include)
-foreach(file ${host_files})
-  get_filename_component(here ${file} DIRECTORY)
-  includes_of(${file} names)
-  foreach(name ${names})
-    set(own FALSE)
-    foreach(dir ${here} ${host_dirs})
-      if(EXISTS ${dir}/${name})
-        set(own TRUE)
-      endif()
-    endforeach()
-    if(NOT own)
-      file_ending_with(${name} "${plugin_files}" resolved)
-      if(resolved AND NOT resolved STREQUAL "${SOURCE_DIR}/plugins/framework/se_abi.h")
-        file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
-        list(APPEND faults "${rel} includes \"${name}\", a plug-in header other than the framework's ABI header")
-      endif()
-    endif()
-  endforeach()
+foreach(edge ${edges})
+  string(REPLACE "|" ";" parts "${edge}")
+  list(GET parts 0 from)
+  list(GET parts 1 name)
+  list(GET parts 2 to)
+  # The plug-ins reach the platform and each other, never the tools or the formats.
+  if(from MATCHES "^plugins/" AND to MATCHES "^(tools|formats)/")
+    list(APPEND faults "${from} includes \"${name}\", a header of the tools or formats")
+  endif()
+  # The two hosts share the framework's protocol helpers, not each other's code.
+  if(from MATCHES "^tools/" AND to MATCHES "^formats/")
+    list(APPEND faults "${from} includes \"${name}\", a header of the formats")
+  endif()
+  if(from MATCHES "^formats/" AND to MATCHES "^tools/")
+    list(APPEND faults "${from} includes \"${name}\", a header of the tools")
+  endif()
+  # The host's own folders meet a plug-in at the ABI header and the host-side helpers alone.
+  if(from MATCHES "^tools/modhost/(lib|io|patch|validate|cli)/" AND to MATCHES "^plugins/"
+     AND NOT to STREQUAL "plugins/framework/se_abi.h" AND NOT to MATCHES "^plugins/framework/host/")
+    list(APPEND faults "${from} includes \"${name}\", a plug-in header other than the framework's ABI and host headers")
+  endif()
+  # The formats' shared folders serve any plug-in and know none.
+  if(from MATCHES "^formats/" AND NOT from MATCHES "^formats/(velmora|biquad)/"
+     AND to MATCHES "^(plugins|formats)/(velmora|biquad)/")
+    list(APPEND faults "${from} includes \"${name}\", a header of one plug-in, outside that plug-in's folder")
+  endif()
 endforeach()
 
 # No one folder is the house: lines per folder (its own files, not its subfolders), over

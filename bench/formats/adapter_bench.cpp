@@ -8,13 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "biquad_module.h"
-#include "envelope_module.h"
-#include "module_host.h"
-#include "pins.h"
-#include "plugin_exports.h"
-#include "stage_index.h"
+#include "biquad/biquad_module.h"
+#include "formats/adapter/module_host.h"
+#include "framework/plugin_exports.h"
 #include "support/scripted_host.h"
+#include "velmora/dsp/stage_index.h"
+#include "velmora/envelope_module.h"
+#include "velmora/pins.h"
 
 namespace {
 

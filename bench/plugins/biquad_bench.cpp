@@ -15,9 +15,9 @@
 #include <numbers>
 #include <vector>
 
-#include "biquad_module.h"
-#include "control_words.h"
-#include "design_lanes.h"
+#include "biquad/biquad_module.h"
+#include "biquad/control_words.h"
+#include "biquad/dsp/design_lanes.h"
 #include "support/scripted_host.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "envelope_generator.h"
 #include "modhost/library.h"
 #include "modhost/module_instance.h"
-#include "pins.h"
 #include "support/scripted_host.h"
+#include "velmora/dsp/envelope_generator.h"
+#include "velmora/pins.h"
 
 namespace {
 

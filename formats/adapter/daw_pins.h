@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "pin_rows.h"
+#include "framework/pin_rows.h"
 
 namespace adapter {
 

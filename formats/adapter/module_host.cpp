@@ -1,4 +1,4 @@
-#include "module_host.h"
+#include "formats/adapter/module_host.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 
 #include <emmintrin.h>
 
-#include "pin_rows.h"
+#include "framework/pin_rows.h"
 #include "platform/fp_mode.h"
 
 namespace adapter {

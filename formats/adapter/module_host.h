@@ -14,7 +14,7 @@
 #include <memory>
 #include <string_view>
 
-#include "se_abi.h"
+#include "framework/se_abi.h"
 
 namespace adapter {
 

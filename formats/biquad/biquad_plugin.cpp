@@ -1,11 +1,11 @@
 // The filter in a DAW: the generic plug-in over the older generation's module.
 #include <new>
 
-#include "biquad_module.h"
-#include "daw_plugin.h"
-#include "pins.h"
-#include "plugin_exports.h"
-#include "presets.h"
+#include "biquad/biquad_module.h"
+#include "formats/biquad/pins.h"
+#include "formats/biquad/presets.h"
+#include "formats/dpf/daw_plugin.h"
+#include "framework/plugin_exports.h"
 
 namespace biquad {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "biquad/pins.h"
-#include "daw_pins.h"
+#include "formats/adapter/daw_pins.h"
 
 namespace biquad {
 

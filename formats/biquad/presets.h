@@ -5,7 +5,7 @@
 
 #include "biquad/dsp/design.h"
 #include "biquad/pins.h"
-#include "daw_pins.h"
+#include "formats/adapter/daw_pins.h"
 
 namespace biquad {
 namespace presets {

@@ -25,9 +25,9 @@
 #include <string>
 
 #include "DistrhoPlugin.hpp"
-#include "daw_pins.h"
-#include "daw_ports.h"
-#include "module_host.h"
+#include "formats/adapter/daw_pins.h"
+#include "formats/adapter/module_host.h"
+#include "formats/dpf/daw_ports.h"
 
 #ifndef DAW_PLUGIN_LABEL
 #error "DistrhoPluginInfo.h must define DAW_PLUGIN_LABEL, DAW_PLUGIN_MAKER, DAW_PLUGIN_LICENSE, DAW_PLUGIN_VERSION and DAW_PLUGIN_UNIQUE_ID"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "daw_pins.h"
+#include "formats/adapter/daw_pins.h"
 
 namespace daw {
 

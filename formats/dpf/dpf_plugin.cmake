@@ -116,7 +116,8 @@ function(daw_plugin name)
   # the plug-ins' folders. Each plug-in has its own DPF namespace, so that one test
   # program can hold both.
   add_library(${name}_dpf_settings INTERFACE)
-  target_include_directories(${name}_dpf_settings INTERFACE ${ARG_INFO_DIR} ${PROJECT_SOURCE_DIR}/formats/dpf
+  # DPF finds the info header by its bare name; everything else is included by its path.
+  target_include_directories(${name}_dpf_settings INTERFACE ${ARG_INFO_DIR} ${PROJECT_SOURCE_DIR}
                                                             ${PROJECT_SOURCE_DIR}/plugins)
   target_include_directories(${name}_dpf_settings SYSTEM INTERFACE ${dpf})
   target_compile_definitions(${name}_dpf_settings INTERFACE DISTRHO_NAMESPACE=${name}Dpf DAW_PLUGIN_HAS_UI=${has_ui})

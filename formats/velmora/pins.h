@@ -2,7 +2,7 @@
 // writes when a new patch starts.
 #pragma once
 
-#include "daw_pins.h"
+#include "formats/adapter/daw_pins.h"
 #include "velmora/pins.h"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 // sustain gap (30 % of the width) where there is one.
 #pragma once
 
-#include "daw_pins.h"
+#include "formats/adapter/daw_pins.h"
 #include "velmora/dsp/stage_index.h"
 #include "velmora/pins.h"
 

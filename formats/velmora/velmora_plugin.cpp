@@ -7,14 +7,14 @@
 #include <new>
 #include <string>
 
-#include "daw_plugin.h"
-#include "description.h"
-#include "envelope_module.h"
-#include "envelope_record.h"
-#include "node_text.h"
-#include "params_text.h"
-#include "pins.h"
-#include "presets.h"
+#include "formats/dpf/daw_plugin.h"
+#include "formats/velmora/pins.h"
+#include "formats/velmora/presets.h"
+#include "velmora/description.h"
+#include "velmora/dsp/params_text.h"
+#include "velmora/editor/envelope_record.h"
+#include "velmora/editor/node_text.h"
+#include "velmora/envelope_module.h"
 
 namespace velmora {
 namespace {

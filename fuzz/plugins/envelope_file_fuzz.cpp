@@ -15,7 +15,7 @@
 #include "modhost/editor_instance.h"
 #include "modhost/module_instance.h"
 #include "modhost/sources.h"
-#include "pins.h"
+#include "velmora/pins.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "biquad_module.h"
+#include "biquad/biquad_module.h"
+#include "framework/plugin_exports.h"
 #include "fuzz_input.h"
 #include "validate/raw_object.h"
-#include "plugin_exports.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "envelope_record.h"
-#include "node_text.h"
+#include "velmora/editor/envelope_record.h"
+#include "velmora/editor/node_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

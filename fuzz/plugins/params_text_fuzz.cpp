@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "params_text.h"
+#include "velmora/dsp/params_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
 // The library's one entry, exported under the name `main`.
-#include "biquad_module.h"
-#include "plugin_exports.h"
+#include "biquad/biquad_module.h"
+#include "framework/plugin_exports.h"
 
 SE_LEGACY_MODULE_EXPORT(biquad::Module)

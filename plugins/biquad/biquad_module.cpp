@@ -1,6 +1,6 @@
-#include "biquad_module.h"
+#include "biquad/biquad_module.h"
 
-#include "control_words.h"
+#include "biquad/control_words.h"
 
 namespace biquad {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "biquad_step.h"
-#include "design.h"
-#include "legacy_module_base.h"
-#include "pins.h"
+#include "biquad/dsp/biquad_step.h"
+#include "biquad/dsp/design.h"
+#include "biquad/pins.h"
+#include "framework/legacy/legacy_module_base.h"
 
 namespace biquad {
 

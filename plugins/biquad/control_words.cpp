@@ -1,4 +1,4 @@
-#include "control_words.h"
+#include "biquad/control_words.h"
 
 #include <atomic>
 

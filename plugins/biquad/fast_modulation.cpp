@@ -10,9 +10,9 @@
 // claim.
 #include <algorithm>
 
-#include "biquad_module.h"
-#include "control_words.h"
-#include "design_lanes.h"
+#include "biquad/biquad_module.h"
+#include "biquad/control_words.h"
+#include "biquad/dsp/design_lanes.h"
 
 namespace biquad {
 

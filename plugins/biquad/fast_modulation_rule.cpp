@@ -1,8 +1,8 @@
 // Fast Modulation as the rule reads, one sample at a time. The plug-in installs the
 // faster form (fast_modulation.cpp); this one is built only into biquad_rule, which the
 // differential test and the benchmarks link to compare the two.
-#include "biquad_module.h"
-#include "control_words.h"
+#include "biquad/biquad_module.h"
+#include "biquad/control_words.h"
 
 namespace biquad {
 

@@ -2,7 +2,7 @@
 // of its own number in this framework generation.
 #pragma once
 
-#include "pin_rows.h"
+#include "framework/pin_rows.h"
 
 namespace biquad {
 

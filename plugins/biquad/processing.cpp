@@ -1,6 +1,6 @@
 // The seven processing operations the selection installs.
-#include "biquad_module.h"
-#include "control_words.h"
+#include "biquad/biquad_module.h"
+#include "biquad/control_words.h"
 
 namespace biquad {
 

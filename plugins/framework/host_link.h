@@ -2,7 +2,7 @@
 // given and its own record, which goes first in every request.
 #pragma once
 
-#include "se_abi.h"
+#include "framework/se_abi.h"
 
 namespace se {
 

@@ -2,7 +2,7 @@
 // its row: every field a row leaves empty stays zero in the record.
 #pragma once
 
-#include "se_abi.h"
+#include "framework/se_abi.h"
 
 namespace se {
 

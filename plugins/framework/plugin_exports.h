@@ -10,7 +10,7 @@
 
 #include <new>
 
-#include "se_abi.h"
+#include "framework/se_abi.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "se_gui_base.h"
+#include "framework/se_gui_base.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host_link.h"
+#include "framework/host_link.h"
 
 namespace se {
 

@@ -1,6 +1,6 @@
-#include "se_module_base.h"
+#include "framework/se_module_base.h"
 
-#include "pin_rows.h"
+#include "framework/pin_rows.h"
 
 #include <cstring>
 #include <new>

@@ -2,7 +2,7 @@
 // talks to, pins built at open, the switchable processing function, event routing.
 #pragma once
 
-#include "se_pin.h"
+#include "framework/se_pin.h"
 
 namespace se {
 

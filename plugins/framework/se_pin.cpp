@@ -1,4 +1,4 @@
-#include "se_pin.h"
+#include "framework/se_pin.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 // Shared by both framework generations.
 #pragma once
 
-#include "host_link.h"
+#include "framework/host_link.h"
 
 namespace se {
 

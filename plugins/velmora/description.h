@@ -2,7 +2,7 @@
 // exports and by any other binary that makes the module.
 #pragma once
 
-#include "plugin_exports.h"
+#include "framework/plugin_exports.h"
 
 namespace velmora {
 

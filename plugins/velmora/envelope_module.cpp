@@ -1,4 +1,4 @@
-#include "envelope_module.h"
+#include "velmora/envelope_module.h"
 
 namespace velmora {
 namespace {

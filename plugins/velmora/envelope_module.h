@@ -2,10 +2,10 @@
 // into the generator's tables, and the host requests the generator's answers call for.
 #pragma once
 
-#include "envelope_generator.h"
-#include "params_text.h"
-#include "pins.h"
-#include "se_module_base.h"
+#include "framework/se_module_base.h"
+#include "velmora/dsp/envelope_generator.h"
+#include "velmora/dsp/params_text.h"
+#include "velmora/pins.h"
 
 namespace velmora {
 

@@ -2,7 +2,7 @@
 // slots for the first seven; the editor addresses all of them by the same numbers.
 #pragma once
 
-#include "pin_rows.h"
+#include "framework/pin_rows.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 // The library's entry points: module properties and object creation.
-#include "description.h"
-#include "editor/gui_module.h"
-#include "envelope_module.h"
-#include "plugin_exports.h"
+#include "framework/plugin_exports.h"
+#include "velmora/description.h"
+#include "velmora/editor/gui_module.h"
+#include "velmora/envelope_module.h"
 
 SE_MODULE_EXPORTS(velmora::kDescription, velmora::Module, velmora::GuiModule)

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "se_abi.h"
+#include "framework/se_abi.h"
 
 namespace test_support {
 

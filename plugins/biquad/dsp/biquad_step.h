@@ -1,7 +1,7 @@
 // One sample of the direct-form-I difference equation, with the output flush.
 #pragma once
 
-#include "design.h"
+#include "biquad/dsp/design.h"
 
 namespace biquad {
 

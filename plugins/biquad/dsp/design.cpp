@@ -1,8 +1,8 @@
-#include "design.h"
+#include "biquad/dsp/design.h"
 
 #include <cmath>
 
-#include "design_lanes.h"
+#include "biquad/dsp/design_lanes.h"
 
 namespace biquad {
 

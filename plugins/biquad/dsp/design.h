@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tables.h"
+#include "biquad/dsp/tables.h"
 
 namespace biquad {
 

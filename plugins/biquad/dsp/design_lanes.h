@@ -11,8 +11,8 @@
 
 #include <cmath>
 
-#include "design.h"
-#include "lanes.h"
+#include "biquad/dsp/design.h"
+#include "biquad/dsp/lanes.h"
 
 namespace biquad::detail {
 

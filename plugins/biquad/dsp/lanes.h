@@ -30,7 +30,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "design.h"
+#include "biquad/dsp/design.h"
 
 namespace biquad::lanes {
 

@@ -1,4 +1,4 @@
-#include "tables.h"
+#include "biquad/dsp/tables.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "event_queue.h"
+#include "framework/legacy/event_queue.h"
 
 #include <cstdlib>
 #include <new>

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "se_abi.h"
+#include "framework/se_abi.h"
 
 namespace biquad::legacy {
 

@@ -1,4 +1,4 @@
-#include "legacy_module_base.h"
+#include "framework/legacy/legacy_module_base.h"
 
 #include <cstdlib>
 #include <cstring>

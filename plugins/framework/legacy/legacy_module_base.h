@@ -3,8 +3,8 @@
 // that carry the pin's new value, and the module's own sample clock.
 #pragma once
 
-#include "event_queue.h"
-#include "se_pin.h"
+#include "framework/legacy/event_queue.h"
+#include "framework/se_pin.h"
 
 namespace biquad::legacy {
 

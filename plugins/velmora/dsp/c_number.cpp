@@ -1,4 +1,4 @@
-#include "c_number.h"
+#include "velmora/dsp/c_number.h"
 
 #include <charconv>
 #include <cmath>

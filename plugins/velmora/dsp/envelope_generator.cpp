@@ -1,7 +1,7 @@
 // The rule of one sample: a start or a release on the gate's edge, then the current
 // stage moves toward its level or holds, completes, and hands over to the next; past
 // the end stage the envelope stops and, a block later, is idle.
-#include "envelope_generator.h"
+#include "velmora/dsp/envelope_generator.h"
 
 namespace velmora {
 

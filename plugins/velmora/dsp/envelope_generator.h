@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "params_text.h"
-#include "stage_index.h"
+#include "velmora/dsp/params_text.h"
+#include "velmora/dsp/stage_index.h"
 
 namespace velmora {
 

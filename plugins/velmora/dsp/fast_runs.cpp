@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "envelope_generator.h"
+#include "velmora/dsp/envelope_generator.h"
 
 namespace velmora {
 namespace {

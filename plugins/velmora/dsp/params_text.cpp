@@ -1,4 +1,4 @@
-#include "params_text.h"
+#include "velmora/dsp/params_text.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "c_number.h"
+#include "velmora/dsp/c_number.h"
 
 namespace velmora {
 

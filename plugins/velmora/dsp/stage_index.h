@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "params_text.h"
+#include "velmora/dsp/params_text.h"
 
 namespace velmora {
 

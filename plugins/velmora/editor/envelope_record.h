@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "params_text.h"
-#include "stage_index.h"
+#include "velmora/dsp/params_text.h"
+#include "velmora/dsp/stage_index.h"
 
 namespace velmora {
 

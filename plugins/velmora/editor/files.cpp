@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gui_module.h"
 #include "platform/ansi_text.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "velmora/editor/gui_module.h"
 
 namespace velmora {
 namespace {

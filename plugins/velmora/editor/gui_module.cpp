@@ -1,9 +1,9 @@
-#include "gui_module.h"
+#include "velmora/editor/gui_module.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "node_text.h"
+#include "velmora/editor/node_text.h"
 
 namespace velmora {
 namespace {

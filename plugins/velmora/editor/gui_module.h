@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "framework/se_gui_base.h"
 #include "platform/bounded_text.h"
 #include "platform/drawing.h"
-#include "envelope_record.h"
-#include "pins.h"
-#include "se_gui_base.h"
-#include "view_mapping.h"
+#include "velmora/editor/envelope_record.h"
+#include "velmora/editor/view_mapping.h"
+#include "velmora/pins.h"
 
 namespace velmora {
 

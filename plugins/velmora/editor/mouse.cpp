@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gui_module.h"
+#include "velmora/editor/gui_module.h"
 
 namespace velmora {
 namespace {

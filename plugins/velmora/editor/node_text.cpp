@@ -1,4 +1,4 @@
-#include "node_text.h"
+#include "velmora/editor/node_text.h"
 
 #include <charconv>
 #include <cmath>

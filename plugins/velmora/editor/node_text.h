@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "envelope_record.h"
+#include "velmora/editor/envelope_record.h"
 
 namespace velmora {
 

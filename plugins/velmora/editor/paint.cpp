@@ -9,8 +9,8 @@
 #include <limits>
 #include <string_view>
 
-#include "gui_module.h"
-#include "time_ticks.h"
+#include "velmora/editor/gui_module.h"
+#include "velmora/editor/time_ticks.h"
 
 namespace velmora {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "view_mapping.h"
+#include "velmora/editor/view_mapping.h"
 
 namespace velmora {
 

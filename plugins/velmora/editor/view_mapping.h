@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "se_gui_base.h"
+#include "framework/se_gui_base.h"
 
 namespace velmora {
 

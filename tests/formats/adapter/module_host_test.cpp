@@ -16,17 +16,17 @@
 #include <new>
 #include <vector>
 
-#include "biquad_module.h"
-#include "envelope_module.h"
-#include "module_host.h"
+#include "biquad/biquad_module.h"
+#include "formats/adapter/module_host.h"
+#include "framework/plugin_exports.h"
 #include "modhost/audio_instance.h"
 #include "modhost/sources.h"
-#include "node_text.h"
-#include "params_text.h"
 #include "platform/fp_mode.h"
-#include "plugin_exports.h"
 #include "support/plugin_path.h"
 #include "support/random.h"
+#include "velmora/dsp/params_text.h"
+#include "velmora/editor/node_text.h"
+#include "velmora/envelope_module.h"
 
 // Every allocation of the test program outside the module's own code is counted while
 // `g_counting` is set.

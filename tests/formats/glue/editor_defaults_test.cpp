@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
-#include "daw_ports.h"
+#include "formats/dpf/daw_ports.h"
 #include "formats/velmora/pins.h"
-#include "gui_module.h"
-#include "node_text.h"
-#include "plugin_exports.h"
+#include "framework/plugin_exports.h"
+#include "velmora/editor/gui_module.h"
+#include "velmora/editor/node_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "daw_ports.h"
+#include "formats/dpf/daw_ports.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "description.h"
 #include "dpf_instance.h"
-#include "envelope_module.h"
-#include "envelope_record.h"
-#include "module_host.h"
-#include "node_text.h"
-#include "params_text.h"
+#include "formats/adapter/module_host.h"
+#include "framework/plugin_exports.h"
+#include "velmora/description.h"
+#include "velmora/dsp/params_text.h"
+#include "velmora/editor/envelope_record.h"
+#include "velmora/editor/node_text.h"
+#include "velmora/envelope_module.h"
 #include "velmora/pins.h"
-#include "plugin_exports.h"
 
 namespace glue_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dpf_instance.h"
-#include "module_host.h"
+#include "formats/adapter/module_host.h"
 
 // Every allocation of the program outside the module's own code, while counting.
 namespace {

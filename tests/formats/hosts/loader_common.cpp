@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "daw_pins.h"
+#include "formats/adapter/daw_pins.h"
 
 namespace hosts {
 

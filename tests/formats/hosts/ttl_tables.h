@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "daw_pins.h"
+#include "formats/adapter/daw_pins.h"
 
 namespace hosts {
 

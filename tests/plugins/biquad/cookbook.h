@@ -6,7 +6,7 @@
 #include <complex>
 #include <numbers>
 
-#include "design.h"
+#include "biquad/dsp/design.h"
 
 namespace biquad_test {
 

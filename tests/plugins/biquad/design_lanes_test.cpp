@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "design_lanes.h"
+#include "biquad/dsp/design_lanes.h"
 #include "fp_guard.h"
 #include "support/random.h"
 

@@ -11,10 +11,10 @@
 #include <numbers>
 #include <string>
 
-#include "design.h"
+#include "biquad/dsp/design.h"
+#include "biquad/dsp/tables.h"
 #include "fp_guard.h"
 #include "support/random.h"
-#include "tables.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <limits>
 #include <memory>
 
+#include "biquad/dsp/design.h"
+#include "biquad/dsp/tables.h"
 #include "cookbook.h"
-#include "design.h"
 #include "fp_guard.h"
-#include "tables.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "biquad_module.h"
+#include "biquad/biquad_module.h"
 #include "support/scripted_host.h"
 
 namespace biquad_test {

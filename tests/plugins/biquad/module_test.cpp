@@ -8,9 +8,9 @@
 #include <limits>
 #include <string>
 
-#include "biquad_step.h"
-#include "harness.h"
+#include "biquad/dsp/biquad_step.h"
 #include "fp_guard.h"
+#include "harness.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>

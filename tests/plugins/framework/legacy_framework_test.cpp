@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "legacy_module_base.h"
+#include "framework/legacy/legacy_module_base.h"
 #include "support/scripted_host.h"
 
 namespace {

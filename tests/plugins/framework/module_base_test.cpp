@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "se_module_base.h"
+#include "framework/se_module_base.h"
 #include "support/scripted_host.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "modhost/audio_instance.h"
 #include "modhost/files.h"
 

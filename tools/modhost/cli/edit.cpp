@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "editor_session.h"
+#include "cli/commands.h"
+#include "cli/editor_session.h"
+#include "cli/pin_options.h"
 #include "modhost/audio_io.h"
 #include "modhost/editor_script.h"
 #include "modhost/picture_file.h"
-#include "pin_options.h"
 
 namespace modhost::cli {
 namespace {

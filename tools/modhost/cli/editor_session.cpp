@@ -1,4 +1,4 @@
-#include "editor_session.h"
+#include "cli/editor_session.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,10 +11,10 @@
 #include <unistd.h>
 #endif
 
+#include "cli/pin_options.h"
+#include "modhost/files.h"
 #include "modhost/output_file.h"
 #include "modhost/patch.h"
-#include "modhost/files.h"
-#include "pin_options.h"
 
 namespace modhost::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "modhost/dialog_answers.h"
 #include "modhost/editor_instance.h"
 #include "modhost/output_check.h"

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "modhost/audio_instance.h"
 #include "modhost/module_instance.h"
 

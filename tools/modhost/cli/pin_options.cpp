@@ -1,9 +1,9 @@
-#include "pin_options.h"
+#include "cli/pin_options.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "modhost/file_source.h"
 
 namespace modhost::cli {

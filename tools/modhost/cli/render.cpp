@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "pin_options.h"
-#include "modhost/patch_runner.h"
+#include "cli/commands.h"
+#include "cli/pin_options.h"
 #include "modhost/files.h"
+#include "modhost/patch_runner.h"
 #include "modhost/progress.h"
 
 namespace modhost::cli {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "cli/commands.h"
+#include "cli/pin_options.h"
 #include "modhost/audio_host.h"
-#include "pin_options.h"
 
 namespace modhost::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "modhost/files.h"
 #include "modhost/output_check.h"
 #include "modhost/output_file.h"

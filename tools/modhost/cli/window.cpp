@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "editor_session.h"
-#include "editor_window.h"
+#include "cli/commands.h"
+#include "cli/editor_session.h"
+#include "cli/editor_window.h"
 #include "modhost/audio_io.h"
 #include "modhost/files.h"
 #include "modhost/plugin_knowledge.h"

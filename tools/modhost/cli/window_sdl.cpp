@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "editor_window.h"
+#include "cli/editor_window.h"
 #include "modhost/system_library.h"
 
 namespace modhost::cli {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor_window.h"
+#include "cli/editor_window.h"
 
 namespace modhost::cli {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "modhost/files.h"
+#include "modhost/other_audio.h"
 #include "modhost/system_library.h"
-#include "other_audio.h"
 
 namespace modhost {
 namespace {

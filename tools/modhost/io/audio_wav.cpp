@@ -11,9 +11,9 @@
 
 #include "modhost/audio_io.h"
 #include "modhost/files.h"
+#include "modhost/other_audio.h"
 #include "modhost/output_file.h"
 #include "modhost/wav_format.h"
-#include "other_audio.h"
 
 namespace modhost {
 namespace {

@@ -1,5 +1,5 @@
 // The Windows build reads WAV only: Debian has no libsndfile for it.
-#include "other_audio.h"
+#include "modhost/other_audio.h"
 
 namespace modhost {
 

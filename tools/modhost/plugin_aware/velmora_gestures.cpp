@@ -1,13 +1,13 @@
-#include "velmora_gestures.h"
+#include "plugin_aware/velmora_gestures.h"
 
 #include <climits>
 #include <cmath>
 
-#include "envelope_record.h"
 #include "modhost/editor_script.h"
-#include "node_text.h"
-#include "pins.h"
-#include "view_mapping.h"
+#include "velmora/editor/envelope_record.h"
+#include "velmora/editor/node_text.h"
+#include "velmora/editor/view_mapping.h"
+#include "velmora/pins.h"
 
 namespace modhost::velmora {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "modhost/plugin_knowledge.h"
-#include "params_text.h"
-#include "pins.h"
-#include "stage_index.h"
-#include "velmora_gestures.h"
+#include "plugin_aware/velmora_gestures.h"
+#include "velmora/dsp/params_text.h"
+#include "velmora/dsp/stage_index.h"
+#include "velmora/pins.h"
 
 namespace modhost::velmora {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "support/random.h"
-#include "c_number.h"
+#include "velmora/dsp/c_number.h"
 
 using namespace velmora;
 

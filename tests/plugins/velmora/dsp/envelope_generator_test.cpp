@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "envelope_generator.h"
 #include "support/random.h"
+#include "velmora/dsp/envelope_generator.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "params_text.h"
+#include "velmora/dsp/params_text.h"
 
 using namespace velmora;
 

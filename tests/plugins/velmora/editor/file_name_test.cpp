@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/bounded_text.h"
-#include "gui_module.h"
 #include "support/scripted_host.h"
+#include "velmora/editor/gui_module.h"
 
 namespace {
 

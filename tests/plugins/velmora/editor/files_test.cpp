@@ -13,8 +13,8 @@
 #include <limits>
 
 #include "editor_fixture.h"
-#include "node_text.h"
 #include "platform/files.h"
+#include "velmora/editor/node_text.h"
 
 #if defined(_WIN32)
 #include <process.h>

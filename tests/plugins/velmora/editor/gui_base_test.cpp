@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "se_gui_base.h"
+#include "framework/se_gui_base.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "editor_fixture.h"
-#include "node_text.h"
+#include "velmora/editor/node_text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "gui_module.h"
-#include "node_text.h"
+#include "velmora/editor/gui_module.h"
+#include "velmora/editor/node_text.h"
 
 using velmora::EnvelopeNode;
 using velmora::EnvelopeRecord;

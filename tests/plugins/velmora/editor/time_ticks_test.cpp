@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/random.h"
-#include "time_ticks.h"
+#include "velmora/editor/time_ticks.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "view_mapping.h"
+#include "velmora/editor/view_mapping.h"
 
 using velmora::ViewMapping;
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "support/random.h"
 #include "modhost/library.h"
-#include "pins.h"
 #include "reference_envelope.h"
 #include "support/plugin_path.h"
+#include "support/random.h"
 #include "support/scripted_host.h"
+#include "velmora/pins.h"
 
 namespace {
 

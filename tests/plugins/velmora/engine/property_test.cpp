@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "support/random.h"
-#include "params_text.h"
 #include "engine_fixture.h"
+#include "support/random.h"
+#include "velmora/dsp/params_text.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <iterator>
 #include <vector>
 
-#include "pin_rows.h"
+#include "framework/pin_rows.h"
+#include "framework/plugin_exports.h"
+#include "framework/se_gui_base.h"
+#include "framework/se_module_base.h"
 #include "platform/dialogs.h"
 #include "platform/drawing.h"
-#include "plugin_exports.h"
-#include "se_gui_base.h"
-#include "se_module_base.h"
 
 #ifndef PROBE_FAULT
 #define PROBE_FAULT 0

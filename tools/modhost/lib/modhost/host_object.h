@@ -1,7 +1,7 @@
 // Routes every host request from a plug-in object to the host object that owns it.
 #pragma once
 
-#include "se_abi.h"
+#include "framework/se_abi.h"
 
 namespace modhost {
 

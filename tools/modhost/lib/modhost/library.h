@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "se_abi.h"
+#include "framework/se_abi.h"
 
 namespace modhost {
 

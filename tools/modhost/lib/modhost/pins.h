@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "se_abi.h"
+#include "framework/se_abi.h"
 
 namespace modhost {
 

@@ -1,7 +1,7 @@
-#include "velmora_editor.h"
+#include "formats/velmora/ui/velmora_editor.h"
 
-#include "gui_module.h"
-#include "plugin_exports.h"
+#include "framework/plugin_exports.h"
+#include "velmora/editor/gui_module.h"
 
 namespace daw_ui {
 

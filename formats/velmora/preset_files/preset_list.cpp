@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "preset_files.h"
-#include "presets.h"
+#include "formats/velmora/preset_files/preset_files.h"
+#include "formats/velmora/presets.h"
 #include "velmora/pins.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "envelope_record.h"
-#include "node_text.h"
-#include "params_text.h"
+#include "formats/velmora/preset_files/preset_files.h"
+#include "formats/velmora/presets.h"
 #include "plugins/velmora/editor/editor_fixture.h"
-#include "preset_files.h"
-#include "presets.h"
+#include "velmora/dsp/params_text.h"
+#include "velmora/editor/envelope_record.h"
+#include "velmora/editor/node_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor_host.h"
+#include "formats/editor_host/editor_host.h"
 #include "ui_fixture.h"
 
 namespace daw_ui_test {

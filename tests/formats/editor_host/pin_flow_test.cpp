@@ -1,15 +1,15 @@
 // Pins between the editor and the DAW: what the editor writes reaches the DAW as
 // parameter and state changes (a drag changes "nodes" and "EnvParams"), what the DAW
 // changes reaches the editor, and a new editor's defaults never reach the DAW.
-#include "editor_host.h"
+#include "formats/editor_host/editor_host.h"
 #include <cmath>
 #include <limits>
 
-#include "envelope_record.h"
 #include "modhost_picture.h"
-#include "node_text.h"
-#include "params_text.h"
-#include "view_mapping.h"
+#include "velmora/dsp/params_text.h"
+#include "velmora/editor/envelope_record.h"
+#include "velmora/editor/node_text.h"
+#include "velmora/editor/view_mapping.h"
 
 namespace daw_ui_test {
 namespace {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "envelope_record.h"
-#include "node_text.h"
-#include "params_text.h"
 #include "ui_fixture.h"
+#include "velmora/dsp/params_text.h"
+#include "velmora/editor/envelope_record.h"
+#include "velmora/editor/node_text.h"
 
 namespace daw_ui_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "deferred_dialogs.h"
+#include "formats/editor_host/deferred_dialogs.h"
 
 #include <filesystem>
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cairo_picture.h"
+#include "formats/editor_host/cairo_picture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "cairo_picture.h"
+#include "formats/editor_host/cairo_picture.h"
 #include "modhost_picture.h"
 
 namespace daw_ui_test {

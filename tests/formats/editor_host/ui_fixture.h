@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "editor_host.h"
-#include "envelope_record.h"
-#include "node_text.h"
-#include "velmora_editor.h"
-#include "../../../formats/velmora/pins.h"
+#include "formats/editor_host/editor_host.h"
+#include "formats/velmora/pins.h"
+#include "formats/velmora/ui/velmora_editor.h"
+#include "velmora/editor/envelope_record.h"
+#include "velmora/editor/node_text.h"
 
 namespace daw_ui_test {
 

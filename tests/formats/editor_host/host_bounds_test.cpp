@@ -3,7 +3,7 @@
 // editor's is never driven.
 #include <gtest/gtest.h>
 
-#include "editor_host.h"
+#include "formats/editor_host/editor_host.h"
 #include "ui_fixture.h"
 
 namespace daw_ui_test {

@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "DistrhoUI.hpp"
-#include "../velmora/pins.h"
-#include "../velmora/presets.h"
-#include "cairo_picture.h"
-#include "deferred_dialogs.h"
-#include "editor_host.h"
-#include "velmora_editor.h"
+#include "formats/editor_host/cairo_picture.h"
+#include "formats/editor_host/deferred_dialogs.h"
+#include "formats/editor_host/editor_host.h"
+#include "formats/velmora/pins.h"
+#include "formats/velmora/presets.h"
+#include "formats/velmora/ui/velmora_editor.h"
 
 #if !DISTRHO_UI_USE_CAIRO
 #error "the editor's UI draws with Cairo: DISTRHO_UI_USE_CAIRO must be 1"

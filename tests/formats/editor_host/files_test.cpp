@@ -3,7 +3,7 @@
 // button again with the dialog answering that path.
 #include <fstream>
 
-#include "deferred_dialogs.h"
+#include "formats/editor_host/deferred_dialogs.h"
 #include "ui_fixture.h"
 
 namespace daw_ui_test {

@@ -1,4 +1,4 @@
-#include "editor_host.h"
+#include "formats/editor_host/editor_host.h"
 
 #include <algorithm>
 #include <climits>

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "daw_pins.h"
-#include "deferred_dialogs.h"
+#include "formats/adapter/daw_pins.h"
+#include "formats/editor_host/deferred_dialogs.h"
+#include "framework/se_abi.h"
 #include "platform/drawing.h"
-#include "se_abi.h"
 
 namespace daw_ui {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "presets.h"
+#include "formats/biquad/presets.h"
 #include "modhost/audio_instance.h"
 #include "modhost/library.h"
 #include "support/plugin_path.h"

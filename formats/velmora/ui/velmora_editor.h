@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "daw_pins.h"
-#include "editor_host.h"
+#include "formats/adapter/daw_pins.h"
+#include "formats/editor_host/editor_host.h"
 #include "velmora/pins.h"
 
 namespace daw_ui {

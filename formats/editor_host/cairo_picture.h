@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "editor_host.h"
+#include "formats/editor_host/editor_host.h"
 
 namespace daw_ui {
 

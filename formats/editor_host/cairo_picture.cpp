@@ -1,4 +1,4 @@
-#include "cairo_picture.h"
+#include "formats/editor_host/cairo_picture.h"
 
 #include <algorithm>
 #include <bit>
