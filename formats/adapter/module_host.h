@@ -6,6 +6,11 @@
 // module runs under the caller's own floating-point mode, restored after it.
 //
 // One caller at a time: the format glue serialises set-up, value changes and process().
+//
+// The work is in three files: module_host.cpp (making the module, its pins and values,
+// opening, the requests it makes), module_host_block.cpp (the block loop: chunks,
+// stretches, events delivered or queued, sleep, the outputs) and input_watch.cpp (what
+// the module is told of each audio input).
 #pragma once
 
 #include <array>
@@ -14,6 +19,10 @@
 #include <memory>
 #include <string_view>
 
+#include "formats/adapter/change_list.h"
+#include "formats/adapter/input_watch.h"
+#include "framework/host/module_protocol.h"
+#include "framework/host/requests.h"
 #include "framework/se_abi.h"
 
 namespace adapter {
@@ -25,14 +34,12 @@ struct PluginExports {
     LegacyMainFn legacy_main = nullptr;                     // older generation
 };
 
-class ModuleHost {
+class ModuleHost : private se::host::AudioServices {
 public:
     static constexpr int kMostPins = 64;
     static constexpr size_t kTextCapacity = 16384;  // bytes of one text pin's value, its zero included
-    static constexpr int kMostEvents = 512;         // pin changes and input edges of one stretch list
-    // An input whose value holds this long between changes is reported as changing once at
-    // each change (as a note gate arrives); one that changes more often streams.
-    static constexpr int32_t kHeldFrames = 32;
+    static constexpr int kMostEvents = ChangeList::kCapacity;  // pin changes and input edges of one chunk
+    static constexpr int32_t kHeldFrames = InputWatch::kHeldFrames;
 
     // [set-up] Makes the module and reads its pins; valid() tells whether that worked.
     explicit ModuleHost(const PluginExports& exports) noexcept;
@@ -68,7 +75,7 @@ public:
     // declared order (null reads silence), outputs[k] the k-th audio output pin.
     void process(const float* const* inputs, float* const* outputs, uint32_t frames) noexcept;
 
-    bool asleep() const noexcept { return m_asleep; }
+    bool asleep() const noexcept { return m_sleep.asleep(); }
     // True on a thread while it runs inside a call into a module: what a plug-in does
     // there (its own allocations) is not the adapter's.
     static bool insideModule() noexcept;
@@ -80,37 +87,22 @@ private:
         int32_t slot = -1;          // the module's slot; -1 for a pin of the editor alone
         float number = 0.0f;        // the value of a non-text pin, the offset of an audio input
         bool changed = false;       // to be delivered at the next process()
-        // Audio inputs: what the module was last told of the input.
-        bool streaming = false;
-        bool always_streams = false;
-        uint32_t held_bits = 0;     // the held sample while not streaming
-        int32_t filled = 0;         // frames from the buffer's start known to hold held_bits
-        bool reported = false;
+        InputWatch watch;           // audio inputs: what the module was last told of the input
         std::unique_ptr<char[]> text;    // text pins: what the module reads
         std::unique_ptr<char[]> staged;  // text pins: the next value
         size_t staged_length = 0;
-    };
-    struct Change {
-        int32_t frame;
-        int16_t declared;
-        int16_t status;
-        bool has_value;
     };
     class CallScope;
 
     static se_answer SE_CALL hostCallback(void* record, int32_t opcode, int32_t index, int32_t value, void* pointer,
                                           float opt);
-    se_answer onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer);
     bool make() noexcept;
     void close() noexcept;
     se_answer dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
                        float opt = 0.0f) noexcept;
     void chunk(const float* const* inputs, float* const* outputs, uint32_t offset, int32_t frames) noexcept;
-    // Copies a port into the pin's buffer, its offset added; true when every sample is
-    // the pin's held value.
-    bool fillInput(Pin& pin, const float* samples, int32_t frames) noexcept;
-    void scanInput(int declared, int32_t frames, bool held_throughout) noexcept;
-    void addChange(int32_t frame, int declared, int32_t status, bool has_value) noexcept;
+    // The k-th audio input's port, copied into its buffer and watched over the chunk.
+    void watchInput(int k, const float* const* inputs, uint32_t offset, int32_t frames) noexcept;
     void writeVariable(Pin& pin) noexcept;
     void deliver(const Change& change) noexcept;
     void queueLegacy(const Change& change) noexcept;
@@ -120,11 +112,21 @@ private:
     void holdOutputs(int32_t offset, int32_t frames) noexcept;
     void rememberOutputs(int32_t end) noexcept;
     // After a process call that asked to sleep: asleep unless an input streams.
-    void honourSleepRequest() noexcept;
+    void afterProcessCall() noexcept;
     bool anyInputStreams() const noexcept;
-    float* slotBuffer(int32_t slot) noexcept;
+
+    // [processing, between stretches] The module's requests.
+    void outputStatus(int32_t, int32_t, int32_t) override {}  // the adapter copies every sample anyway
+    void textWanted(int32_t pin) override;
+    int32_t sampleClock() override { return static_cast<int32_t>(m_clock); }
+    float* slotBuffer(int32_t slot) noexcept override;
+    void sleepRequested() override { m_sleep.request(); }
+    int32_t pinSlotCount() override { return m_slotCount; }
+    void messageToEditor(int32_t, const void*, int32_t) override {}  // a DAW build's module has no editor
+    void processChanged() override;
 
     PluginExports m_exports;
+    se::host::Generation m_generation = se::host::Generation::Newer;
     bool m_legacy = false;
     ModuleRecord* m_record = nullptr;
     LegacyModuleRecord* m_legacyRecord = nullptr;
@@ -138,14 +140,12 @@ private:
     int m_audioInputCount = 0;
     int m_audioOutputCount = 0;
     std::array<float, kMostPins> m_lastOutput{};
-    std::array<Change, kMostEvents> m_changes{};
-    int m_changeCount = 0;
+    ChangeList m_changes;
     float m_sampleRate = 0.0f;
     int32_t m_blockFrames = 0;
     bool m_opened = false;
     bool m_started = false;
-    bool m_asleep = false;
-    bool m_sleepRequested = false;
+    se::host::SleepState m_sleep;
     int64_t m_time = 0;   // frames processed since open
     int64_t m_clock = 0;  // what the module reads as the sample clock
     uint64_t m_processCalls = 0;

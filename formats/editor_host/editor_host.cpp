@@ -10,19 +10,7 @@
 namespace daw_ui {
 namespace {
 
-// An editor that writes a pin from every report of that pin would recurse forever;
-// past this depth the host stores the value without reporting it again.
-constexpr int kMaxEchoDepth = 32;
-// The longest file-name buffer read, in UTF-16 units.
-constexpr int32_t kMaxNameUnits = 32768;
 constexpr int kKeyCapacity = 64;
-
-float flagsAsOpt(int32_t flags)
-{
-    float opt;
-    std::memcpy(&opt, &flags, sizeof opt);
-    return opt;
-}
 
 bool shownAsParameter(adapter::DawRole role)
 {
@@ -108,7 +96,7 @@ se_answer SE_CALL EditorHost::onCall(void* record, int32_t opcode, int32_t index
         auto* host = static_cast<EditorHost*>(editor->host_handle);
         // While the editor is made its record is not yet known; afterwards only it is served.
         if (!host || (host->m_record && host->m_record != editor)) return 0;
-        return host->serve(opcode, index, value, pointer, opt);
+        return se::host::serveEditorRequest(*host, opcode, index, value, pointer, opt);
     } catch (...) {
         return 0;
     }
@@ -137,52 +125,13 @@ se_answer EditorHost::dispatch(int32_t opcode, int32_t index, int32_t value, voi
     return answer;
 }
 
-se_answer EditorHost::serve(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt)
+void EditorHost::editorWrote(int32_t pin, const StoredPin& value, bool new_value)
 {
-    switch (opcode) {
-    case EditorHostRedraw:
-        m_daw.redrawRequested();
-        return 0;
-    case EditorHostSetPinText:
-        if (pointer && validPin(index) && dataType(index) == PinText) {
-            StoredPin written = m_store[static_cast<size_t>(index)];
-            written.text = static_cast<const char*>(pointer);
-            editorWrite(index, written);
-        }
-        return 0;
-    case EditorHostPinText:
-        m_answerText = validPin(index) ? m_store[static_cast<size_t>(index)].text : std::string();
-        return reinterpret_cast<se_answer>(m_answerText.c_str());
-    case EditorHostPinValue: {
-        if (!pointer || !validPin(index)) return 0;
-        const StoredPin& stored = m_store[static_cast<size_t>(index)];
-        const int32_t type = dataType(index);
-        if (type == PinFloat || type == PinAudio)
-            std::memcpy(pointer, &stored.real, sizeof(float));
-        else
-            std::memcpy(pointer, &stored.integer, sizeof(int32_t));
-        return 1;
-    }
-    case EditorHostSetPinValue:
-        if (validPin(index) && dataType(index) != PinText && dataType(index) != PinAudio) {
-            StoredPin written = m_store[static_cast<size_t>(index)];
-            if (dataType(index) == PinFloat)
-                written.real = opt;
-            else
-                written.integer = value;
-            editorWrite(index, written);
-        }
-        return 0;
-    case EditorHostSetPinListText:
-        // A new list is no new value: neither the editor nor the DAW is told.
-        if (pointer && validPin(index)) m_store[static_cast<size_t>(index)].list = static_cast<const char*>(pointer);
-        return 0;
-    case EditorHostCaptureMouse: m_captured = true; return 0;
-    case EditorHostReleaseMouse: m_captured = false; return 0;
-    case EditorHostIsMouseCaptured: return m_captured ? 1 : 0;
-    case EditorHostResolveFileName: return resolveFileName(value, pointer);
-    default: return 0;
-    }
+    // A new list is no new value: neither the editor nor the DAW is told.
+    if (new_value)
+        editorWrite(pin, value);
+    else
+        m_store[static_cast<size_t>(pin)] = value;
 }
 
 void EditorHost::editorWrite(int declared, const StoredPin& value)
@@ -202,10 +151,7 @@ void EditorHost::hostWrite(int declared, const StoredPin& value)
 
 void EditorHost::echo(int declared)
 {
-    if (m_echoDepth >= kMaxEchoDepth) return;
-    ++m_echoDepth;
-    dispatch(EditorPinChanged, declared);
-    --m_echoDepth;
+    m_echo([&] { dispatch(EditorPinChanged, declared); });
 }
 
 void EditorHost::tellDaw(int declared)
@@ -239,22 +185,18 @@ void EditorHost::sendRate(float sample_rate_hz)
 Picture EditorHost::paint()
 {
     if (!m_record) return {};
-    const int32_t width = pictureSide(m_area.width), height = pictureSide(m_area.height);
+    const int32_t width = se::host::surfaceWidth(m_area), height = se::host::surfaceHeight(m_area);
     if (!m_surface || m_surface->width() != width || m_surface->height() != height)
         m_surface = std::make_unique<platform::SurfaceOwner>(width, height);
     if (!m_surface->get()) return {};
-    // The host's panel under the editor, in the transparent mode the editor's own last
-    // paint leaves, so that every paint looks like the steady one.
-    const platform::DrawObjectOwner panel(platform::createSolidBrush(kPanelColour));
-    platform::fillRect(m_surface->dc(), platform::Rect{0, 0, width, height}, panel.get());
-    platform::setBkMode(m_surface->dc(), platform::kBackgroundTransparent);
+    se::host::preparePanel(m_surface->dc(), width, height);
     dispatch(EditorPaint, static_cast<int32_t>(m_surface->dc()), 0, &m_area);
     return Picture{m_surface->pixels(), width, height};
 }
 
-void EditorHost::mouseDown(int32_t x, int32_t y, int32_t flags) { dispatch(EditorMouseDown, x, y, &m_area, flagsAsOpt(flags)); }
-void EditorHost::mouseMove(int32_t x, int32_t y, int32_t flags) { dispatch(EditorMouseMove, x, y, &m_area, flagsAsOpt(flags)); }
-void EditorHost::mouseUp(int32_t x, int32_t y, int32_t flags) { dispatch(EditorMouseUp, x, y, &m_area, flagsAsOpt(flags)); }
+void EditorHost::mouseDown(int32_t x, int32_t y, int32_t flags) { dispatch(EditorMouseDown, x, y, &m_area, se::host::mouseFlagsAsOpt(flags)); }
+void EditorHost::mouseMove(int32_t x, int32_t y, int32_t flags) { dispatch(EditorMouseMove, x, y, &m_area, se::host::mouseFlagsAsOpt(flags)); }
+void EditorHost::mouseUp(int32_t x, int32_t y, int32_t flags) { dispatch(EditorMouseUp, x, y, &m_area, se::host::mouseFlagsAsOpt(flags)); }
 
 void EditorHost::setParameter(uint32_t index, float value)
 {
@@ -357,33 +299,21 @@ int EditorHost::findPin(std::string_view name) const
     return -1;
 }
 
-se_answer EditorHost::resolveFileName(int32_t capacity, void* buffer)
+bool EditorHost::resolveFileName(se::host::FileNameBuffer& name)
 {
-    if (!buffer || capacity <= 0) return 0;
-    // Read no further than the editor's capacity, terminated or not.
-    const size_t limit = static_cast<size_t>(std::min(capacity, kMaxNameUnits));
-    auto* units = static_cast<char16_t*>(buffer);
-    size_t length = 0;
-    while (length < limit && units[length] != 0) ++length;
-    if (length == 0) return 0;
-    // Each code unit below 0x100 is one byte of the name, as the editor hands it over.
-    std::string name;
-    for (size_t i = 0; i < length; ++i) name += units[i] < 0x100 ? static_cast<char>(units[i]) : '?';
     try {
-        std::filesystem::path path(name);
+        std::string bytes(name.name().size(), '\0');
+        name.nameBytes(bytes.data(), bytes.size());
+        std::filesystem::path path(bytes);
         if (path.is_relative()) {
             // Without a folder to resolve in, the editor keeps the name as it gave it.
-            if (m_fileDirectory.empty()) return 0;
+            if (m_fileDirectory.empty()) return false;
             path = std::filesystem::path(m_fileDirectory) / path;
         }
-        const std::string full = path.lexically_normal().string();
         // A full path that does not fit leaves the editor's name as it was.
-        if (full.size() + 1 > static_cast<size_t>(capacity)) return 0;
-        for (size_t i = 0; i < full.size(); ++i) units[i] = static_cast<char16_t>(static_cast<unsigned char>(full[i]));
-        units[full.size()] = 0;
-        return 1;
+        return name.replace(path.lexically_normal().string());
     } catch (...) {
-        return 0;
+        return false;
     }
 }
 

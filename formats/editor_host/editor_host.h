@@ -18,6 +18,9 @@
 
 #include "formats/adapter/daw_pins.h"
 #include "formats/editor_host/deferred_dialogs.h"
+#include "framework/host/editor_panel.h"
+#include "framework/host/requests.h"
+#include "framework/host/stored_pins.h"
 #include "framework/se_abi.h"
 #include "platform/drawing.h"
 
@@ -51,12 +54,7 @@ public:
 };
 
 // One pin as the host stores it.
-struct StoredPin {
-    int32_t integer = 0;  // Enum, Int and Bool pins
-    float real = 0.0f;    // Float pins
-    std::string text;     // Text pins
-    std::string list;     // the list text the editor supplied, if any
-};
+using se::host::StoredPin;
 
 // The picture of one paint: rows of width * 4 bytes, B, G, R, 0 per pixel, top down.
 struct Picture {
@@ -65,14 +63,7 @@ struct Picture {
     int32_t height = 0;
 };
 
-// The colour a host's panel shows where the editor paints no background of its own.
-inline constexpr platform::Colour kPanelColour = 0xC0C0C0;
-
-// The surface lent for a drawing area of W x H pixels is W + 1 by H + 1: the editor draws
-// level 0 and the time axis on row H and its right edge on column W.
-constexpr int32_t pictureSide(int32_t area_side) { return area_side + 1; }
-
-class EditorHost {
+class EditorHost : private se::host::StoredPinServices {
 public:
     // Makes the editor, tells it the sample rate as the audio module's "open" message
     // does, and starts it as new. The DAW's values follow as host changes; the defaults
@@ -94,7 +85,7 @@ public:
     void mouseDown(int32_t x, int32_t y, int32_t flags);
     void mouseMove(int32_t x, int32_t y, int32_t flags);
     void mouseUp(int32_t x, int32_t y, int32_t flags);
-    bool mouseCaptured() const { return m_captured; }
+    bool mouseCaptured() const { return se::host::EditorServices::mouseCaptured(); }
 
     // Changes from the DAW. A value the store already holds is no change and is not
     // reported; an index, key or pin the plug-in does not have is ignored.
@@ -122,7 +113,6 @@ public:
 private:
     static se_answer SE_CALL onCall(void* record, int32_t opcode, int32_t index, int32_t value, void* pointer,
                                     float opt);
-    se_answer serve(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt);
     se_answer dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
                        float opt = 0.0f);
     bool validPin(int32_t declared) const { return declared >= 0 && declared < pinCount(); }
@@ -137,20 +127,25 @@ private:
     // The DAW's number of a Parameter or ModulatedInput pin among its parameters.
     int parameterIndex(int declared) const;
     void sendRate(float sample_rate_hz);
-    se_answer resolveFileName(int32_t capacity, void* buffer);
+
+    // The editor's requests: redraws and writes told to the DAW, pins kept in the store
+    // here, names resolved in the folder of the last file chosen.
+    void redrawRequested() override { m_daw.redrawRequested(); }
+    int32_t pinDataType(int32_t pin) override { return validPin(pin) ? dataType(pin) : -1; }
+    const StoredPin& storedPin(int32_t pin) override { return m_store[static_cast<size_t>(pin)]; }
+    void editorWrote(int32_t pin, const StoredPin& value, bool new_value) override;
+    bool resolveFileName(se::host::FileNameBuffer& name) override;
 
     const EditorPlugin& m_plugin;
     DawSide& m_daw;
     WindowInfo m_area;
     EditorRecord* m_record = nullptr;
     std::vector<StoredPin> m_store;
-    std::string m_answerText;  // the text answered to a pin-text request, valid until the next
     std::unique_ptr<platform::SurfaceOwner> m_surface;
     DeferredDialogs m_dialogs;
     std::string m_fileDirectory;
     bool m_telling = false;  // false while the new editor writes its defaults
-    bool m_captured = false;
-    int m_echoDepth = 0;
+    se::host::EchoGuard m_echo;
     int m_callDepth = 0;  // editor calls in progress, nested ones included
 };
 

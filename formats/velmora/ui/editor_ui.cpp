@@ -42,8 +42,8 @@ START_NAMESPACE_DISTRHO
 namespace {
 
 constexpr WindowInfo kArea = daw_ui::kVelmoraArea;
-constexpr uint kPictureWidth = static_cast<uint>(daw_ui::pictureSide(kArea.width));
-constexpr uint kPictureHeight = static_cast<uint>(daw_ui::pictureSide(kArea.height));
+constexpr uint kPictureWidth = static_cast<uint>(se::host::surfaceSide(kArea.width));
+constexpr uint kPictureHeight = static_cast<uint>(se::host::surfaceSide(kArea.height));
 constexpr double kMessageLinePx = 16.0;  // the error line's height at zoom 1
 
 // Runs a DPF entry's work so that nothing thrown (no memory for a text) reaches the host.

@@ -45,8 +45,8 @@ TEST_F(EditorUi, PaintEqualsModhostPaintOfTheSamePins)
         SCOPED_TRACE(c.name);
         const auto expected = modhostPaint(c.settings, {}, folder / "expected.png");
         ASSERT_TRUE(expected);
-        ASSERT_EQ(expected->width, daw_ui::pictureSide(daw_ui::kVelmoraArea.width));
-        ASSERT_EQ(expected->height, daw_ui::pictureSide(daw_ui::kVelmoraArea.height));
+        ASSERT_EQ(expected->width, se::host::surfaceSide(daw_ui::kVelmoraArea.width));
+        ASSERT_EQ(expected->height, se::host::surfaceSide(daw_ui::kVelmoraArea.height));
         start();
         for (const Setting& s : c.settings) apply(s);
         const daw_ui::Picture shown = host->paint();

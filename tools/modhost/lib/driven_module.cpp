@@ -1,7 +1,6 @@
 #include "modhost/driven_module.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace modhost {
 namespace {
@@ -13,16 +12,21 @@ constexpr int32_t kMostPins = 4096;
 
 }  // namespace
 
-void DrivenModule::readPinList(int32_t pin_properties_opcode, bool editor_pins_have_slots)
+se_answer DrivenModule::onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float)
 {
-    for (int32_t n = 0; n < kMostPins; ++n) {
-        PinProperties properties;
-        std::memset(&properties, 0, sizeof properties);
-        if (!dispatch(pin_properties_opcode, n, 0, &properties)) break;
-        const bool slot = editor_pins_have_slots || !isEditorOnlyPin(properties.flags);
+    return se::host::serveAudioRequest(*this, opcode, index, value, pointer);
+}
+
+void DrivenModule::readPinList(se::host::Generation generation)
+{
+    auto dispatcher = [this](int32_t opcode, int32_t index, int32_t value, void* pointer) {
+        return dispatch(opcode, index, value, pointer);
+    };
+    se::host::readPinRows(generation, kMostPins, dispatcher, [this](int n, const PinProperties& properties, int32_t slot) {
         PinInfo pin;
         pin.declared = n;
-        pin.slot = slot ? m_slotCount++ : -1;
+        pin.slot = slot;
+        if (slot >= 0) m_slotCount = slot + 1;
         pin.direction = properties.direction;
         pin.data_type = properties.data_type;
         pin.flags = properties.flags;
@@ -38,7 +42,7 @@ void DrivenModule::readPinList(int32_t pin_properties_opcode, bool editor_pins_h
         m_sources.emplace_back();
         m_outputs.emplace_back();
         m_pins.push_back(std::move(pin));
-    }
+    });
 }
 
 void DrivenModule::setBlockSize(int32_t frames)
@@ -61,13 +65,6 @@ void DrivenModule::allocateBuffers(int32_t slot_count)
         if (pin.variable) *static_cast<float**>(pin.variable) = buffer.data();
         if (pin.direction == PinOutput) m_audioOutputs.push_back(pin.declared);
     }
-}
-
-int64_t DrivenModule::frameOf(void* time) const
-{
-    // The stamp is the low 32 bits of a frame; the frame nearest the present block.
-    const auto stamp = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(time));
-    return m_time + static_cast<int32_t>(stamp - static_cast<uint32_t>(m_time));
 }
 
 float* DrivenModule::slotBuffer(int32_t slot)
@@ -141,23 +138,31 @@ void DrivenModule::rememberOutputs(int32_t offset, int32_t frames)
     }
 }
 
-se_answer DrivenModule::reportStatus(int32_t slot, int32_t status, void* time)
+void DrivenModule::outputStatus(int32_t slot, int32_t status, int32_t time_stamp)
 {
+    // The stamp is the low 32 bits of a frame; a sink hears of the frame nearest the
+    // present block.
     if (m_sink)
-        m_sink->status(slot, status, frameOf(time));
+        m_sink->status(slot, status, se::host::frameOfStamp(time_stamp, m_time));
     else
-        m_statusReports.push_back({slot, status, static_cast<int32_t>(reinterpret_cast<intptr_t>(time))});
-    return 0;
+        m_statusReports.push_back({slot, status, time_stamp});
 }
 
-void DrivenModule::honourSleepRequest()
+void DrivenModule::sleepRequested()
 {
-    if (!m_sleepRequested || !m_sleepHonoured) return;
-    for (const PinInfo& pin : m_pins) {
-        const auto& source = m_sources[static_cast<size_t>(pin.declared)];
-        if (pin.slot >= 0 && pin.direction != PinOutput && source && source->streaming()) return;
+    m_sleep.request();
+    ++m_stats.sleep_requests;
+}
+
+void DrivenModule::afterProcessCall()
+{
+    bool may_sleep = m_sleep.requested() && m_sleepHonoured;
+    for (size_t n = 0; may_sleep && n < m_pins.size(); ++n) {
+        const PinInfo& pin = m_pins[n];
+        const auto& source = m_sources[n];
+        if (pin.slot >= 0 && pin.direction != PinOutput && source && source->streaming()) may_sleep = false;
     }
-    m_asleep = true;
+    m_sleep.afterCall(may_sleep);
 }
 
 void DrivenModule::listFeeds()

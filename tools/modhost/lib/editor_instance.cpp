@@ -7,22 +7,6 @@
 #include "modhost/files.h"
 
 namespace modhost {
-namespace {
-
-// An editor that writes a pin from every report of that pin would recurse forever;
-// past this depth the host stores the value without reporting it again.
-constexpr int kMaxEchoDepth = 32;
-// The longest file-name buffer the host fills, in UTF-16 units.
-constexpr int32_t kMaxNameUnits = 32768;
-
-float flagsAsOpt(int32_t flags)
-{
-    float opt;
-    std::memcpy(&opt, &flags, sizeof opt);
-    return opt;
-}
-
-}  // namespace
 
 const char* editorRequestName(int32_t opcode)
 {
@@ -41,19 +25,6 @@ const char* editorRequestName(int32_t opcode)
     case EditorHostResolveFileName: return "resolve file name";
     default: return "unknown request";
     }
-}
-
-void preparePanel(const platform::SurfaceOwner& surface)
-{
-    // A host paints its panel before the editor and keeps one drawing surface for it, so
-    // the editor meets the state its own last paint left: transparent background mode,
-    // set by its status line. A fresh context would be opaque with a white background
-    // colour, and then the first paint alone would show the level labels on white cells
-    // and white gaps in the dash-dot hold line and the dotted tail, with the real GDI as
-    // with ours. Readying the surface this way makes every paint look like the steady one.
-    const platform::DrawObjectOwner panel(platform::createSolidBrush(kPanelColour));
-    platform::fillRect(surface.dc(), platform::Rect{0, 0, surface.width(), surface.height()}, panel.get());
-    platform::setBkMode(surface.dc(), platform::kBackgroundTransparent);
 }
 
 std::unique_ptr<EditorInstance> EditorInstance::create(const PluginLibrary& library, ModuleInstance& audio,
@@ -124,7 +95,7 @@ std::unique_ptr<platform::SurfaceOwner> EditorInstance::paintPicture()
 
 void EditorInstance::mouse(int32_t opcode, int32_t x, int32_t y, int32_t flags)
 {
-    dispatch(opcode, x, y, &m_window, flagsAsOpt(flags));
+    dispatch(opcode, x, y, &m_window, se::host::mouseFlagsAsOpt(flags));
 }
 
 void EditorInstance::mouseDown(int32_t x, int32_t y, int32_t flags) { mouse(EditorMouseDown, x, y, flags); }
@@ -149,7 +120,7 @@ void EditorInstance::restorePinValue(int declared, const PinValue& value)
 bool EditorInstance::restoresFrom(const std::vector<int>& declared) const
 {
     for (const PinInfo& pin : pins()) {
-        const bool editor_only = (pin.flags & PinFlagEditorPin) && !(pin.flags & PinFlagAlsoAudio);
+        const bool editor_only = se::host::isEditorOnlyPin(pin.flags);
         if (editor_only && std::find(declared.begin(), declared.end(), pin.declared) == declared.end()) return false;
     }
     return true;
@@ -182,31 +153,20 @@ void startEditor(EditorInstance& editor, const std::vector<std::pair<int, PinVal
 void EditorInstance::storeAndEcho(int declared, const PinValue& value)
 {
     m_audio.storePinValue(declared, value);
-    if (m_echoDepth >= kMaxEchoDepth) return;
-    ++m_echoDepth;
-    dispatch(EditorPinChanged, declared);
-    --m_echoDepth;
+    m_echo([&] { dispatch(EditorPinChanged, declared); });
 }
 
-se_answer EditorInstance::resolveFileName(int32_t capacity, void* buffer, std::string& resolved)
+bool EditorInstance::resolveFileName(se::host::FileNameBuffer& name)
 {
-    if (!buffer || capacity <= 0) return 0;
-    // Read no further than the plug-in's capacity, terminated or not.
-    const size_t limit = static_cast<size_t>(std::min(capacity, kMaxNameUnits));
-    auto* units = static_cast<char16_t*>(buffer);
-    size_t length = 0;
-    while (length < limit && units[length] != 0) ++length;
-    if (length == 0) return 0;
     try {
 #if defined(_WIN32)
         // The plug-in converted its name from the ANSI code page to UTF-16.
-        std::filesystem::path path(std::wstring(units, units + length));
+        const std::u16string_view units = name.name();
+        std::filesystem::path path(std::wstring(units.begin(), units.end()));
 #else
-        // Natively each code unit below 0x100 is one byte of the name, as the plug-ins'
-        // portable conversion hands it over.
-        std::string name;
-        for (size_t i = 0; i < length; ++i) name += units[i] < 0x100 ? static_cast<char>(units[i]) : '?';
-        std::filesystem::path path(name);
+        std::string bytes(name.name().size(), '\0');
+        name.nameBytes(bytes.data(), bytes.size());
+        std::filesystem::path path(bytes);
 #endif
         if (path.is_relative()) {
             std::error_code ignored;
@@ -217,22 +177,16 @@ se_answer EditorInstance::resolveFileName(int32_t capacity, void* buffer, std::s
         path = path.lexically_normal();
 #if defined(_WIN32)
         const std::wstring full = path.wstring();
-        std::u16string out(full.begin(), full.end());
+        const bool replaced = name.replace(std::u16string(full.begin(), full.end()));
 #else
-        const std::string full = path.string();
-        std::u16string out;
-        for (char c : full) out += static_cast<char16_t>(static_cast<unsigned char>(c));
+        const bool replaced = name.replace(path.string());
 #endif
         // A full path that does not fit leaves the plug-in's name as it was.
-        if (out.size() + 1 > static_cast<size_t>(capacity)) return 0;
-        const std::string shown = utf8OfPath(path);
-        std::copy(out.begin(), out.end(), units);
-        units[out.size()] = 0;
-        resolved = shown;
-        return 1;
+        if (replaced) m_resolvedName = utf8OfPath(path);
+        return replaced;
     } catch (...) {
         // A name the system cannot convert or join is left as the plug-in gave it.
-        return 0;
+        return false;
     }
 }
 
@@ -245,67 +199,34 @@ se_answer EditorInstance::onHostCall(int32_t opcode, int32_t index, int32_t valu
             return *own;
         }
     }
-    se_answer answer = 0;
-    switch (opcode) {
-    case EditorHostRedraw:
-        ++m_redraws;
-        m_needsPaint = true;
-        break;
-    case EditorHostSetPinText:
-        if (pointer) request.text = static_cast<const char*>(pointer);
-        if (pointer && validPin(index) && pins()[static_cast<size_t>(index)].data_type == PinText) {
-            m_requests.push_back(request);
-            PinValue stored = pinValue(index);
-            stored.text = request.text;
-            storeAndEcho(index, stored);
-            return 0;
-        }
-        break;
-    case EditorHostPinText:
-        m_answerText = validPin(index) ? pinValue(index).text : std::string();
-        answer = reinterpret_cast<se_answer>(m_answerText.c_str());
-        break;
-    case EditorHostPinValue:
-        if (pointer && validPin(index)) {
-            const PinValue& stored = pinValue(index);
-            if (pins()[static_cast<size_t>(index)].data_type == PinFloat || pins()[static_cast<size_t>(index)].data_type == PinAudio)
-                std::memcpy(pointer, &stored.real, sizeof(float));
-            else
-                std::memcpy(pointer, &stored.integer, sizeof(int32_t));
-            answer = 1;
-        }
-        break;
-    case EditorHostSetPinValue:
-        if (validPin(index)) {
-            const PinInfo& pin = pins()[static_cast<size_t>(index)];
-            if (pin.data_type == PinText || pin.data_type == PinAudio) break;
-            m_requests.push_back(request);
-            PinValue stored = pinValue(index);
-            if (pin.data_type == PinFloat)
-                stored.real = opt;
-            else
-                stored.integer = value;
-            storeAndEcho(index, stored);
-            return 0;
-        }
-        break;
-    case EditorHostSetPinListText:
-        if (pointer) request.text = static_cast<const char*>(pointer);
-        if (pointer && validPin(index)) {
-            // A new list is no new value: the editor is not told.
-            PinValue stored = pinValue(index);
-            stored.list = request.text;
-            m_audio.storePinValue(index, stored);
-        }
-        break;
-    case EditorHostCaptureMouse: m_captured = true; break;
-    case EditorHostReleaseMouse: m_captured = false; break;
-    case EditorHostIsMouseCaptured: answer = m_captured ? 1 : 0; break;
-    case EditorHostResolveFileName: answer = resolveFileName(value, pointer, request.text); break;
-    default: break;
-    }
-    m_requests.push_back(request);
+    if (pointer && (opcode == EditorHostSetPinText || opcode == EditorHostSetPinListText))
+        request.text = static_cast<const char*>(pointer);
+    // Recorded before it is served, so that the requests an echo makes follow it.
+    m_requests.push_back(std::move(request));
+    const size_t recorded = m_requests.size() - 1;
+    m_resolvedName.clear();
+    const se_answer answer = se::host::serveEditorRequest(*this, opcode, index, value, pointer, opt);
+    if (opcode == EditorHostResolveFileName) m_requests[recorded].text = m_resolvedName;
     return answer;
+}
+
+void EditorInstance::redrawRequested()
+{
+    ++m_redraws;
+    m_needsPaint = true;
+}
+
+int32_t EditorInstance::pinDataType(int32_t pin)
+{
+    return validPin(pin) ? pins()[static_cast<size_t>(pin)].data_type : -1;
+}
+
+void EditorInstance::editorWrote(int32_t pin, const PinValue& value, bool new_value)
+{
+    if (new_value)
+        storeAndEcho(pin, value);
+    else
+        m_audio.storePinValue(pin, value);
 }
 
 }  // namespace modhost

@@ -1,8 +1,5 @@
 #include "modhost/legacy_instance.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "modhost/process_watch.h"
 
 namespace modhost {
@@ -27,7 +24,7 @@ std::unique_ptr<LegacyInstance> LegacyInstance::create(const PluginLibrary& libr
         return nullptr;
     }
     // No editor pins in this interface: every declared pin has a slot.
-    instance->readPinList(LegacyPinProperties, true);
+    instance->readPinList(se::host::Generation::Older);
     return instance;
 }
 
@@ -66,29 +63,12 @@ void LegacyInstance::open()
 {
     if (m_opened || !m_record) return;
     allocateBuffers(m_slotCount);
-    // Rate and block size first: the module reads them when it opens.
-    dispatch(LegacySetSampleRate, 0, 0, nullptr, m_sampleRate);
-    dispatch(LegacySetBlockSize, 0, m_blockSize);
     m_clock = m_time;
-    dispatch(LegacyOpen);
+    se::host::openModule(se::host::Generation::Older, m_sampleRate, m_blockSize,
+                         [this](int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) {
+                             return dispatch(opcode, index, value, pointer, opt);
+                         });
     m_opened = true;
-}
-
-int32_t LegacyInstance::eventValue(int declared) const
-{
-    const PinInfo& pin = m_pins[static_cast<size_t>(declared)];
-    const PinValue& value = m_values[static_cast<size_t>(declared)];
-    switch (pin.data_type) {
-    case PinEnum:
-    case PinBool:
-    case PinInt: return value.integer;
-    case PinFloat: {
-        int32_t bits;  // the value travels as the float's bit pattern
-        std::memcpy(&bits, &value.real, sizeof bits);
-        return bits;
-    }
-    default: return 0;
-    }
 }
 
 void LegacyInstance::queue(const Pending& change)
@@ -104,12 +84,9 @@ void LegacyInstance::queue(const Pending& change)
             writePinVariable(pin, change.value);
         }
     }
-    SeEvent event{};
-    event.time_stamp = static_cast<int32_t>(change.frame);
-    event.type = SeEventPinStatus;
-    event.value = change.status;
-    event.second_value = eventValue(change.declared);
-    event.pointer = reinterpret_cast<void*>(static_cast<intptr_t>(pin.slot));
+    const PinValue& value = m_values[static_cast<size_t>(change.declared)];
+    SeEvent event = se::host::queuedPinStatusEvent(change.frame, change.status, pin.slot, pin.data_type,
+                                                   {value.integer, value.real});
     ++m_stats.events;
     dispatch(LegacyQueueEvent, 0, 0, &event);
 }
@@ -117,7 +94,7 @@ void LegacyInstance::queue(const Pending& change)
 void LegacyInstance::process(int32_t buffer_offset, int32_t frames)
 {
     if (!m_record || !m_record->process || frames <= 0) return;
-    m_sleepRequested = false;
+    beforeProcessCall();
     ++m_stats.process_calls;
     watch::PluginCallScope scope(watch::CallKind::Process);
     m_record->process(m_record, buffer_offset, frames);
@@ -126,47 +103,26 @@ void LegacyInstance::process(int32_t buffer_offset, int32_t frames)
 void LegacyInstance::produceBlock(int64_t t0, int32_t n, const std::vector<Pending>& due)
 {
     m_clock = t0;
-    if (!due.empty() && m_asleep) {
-        // The next event for a sleeping module first wakes it, at the present time.
-        m_asleep = false;
-        dispatch(LegacyResume, 0);
-    }
+    // The next event for a sleeping module first wakes it, at the present time.
+    if (!due.empty() && m_sleep.wakeForEvent()) dispatch(LegacyResume, 0);
     for (const Pending& change : due) queue(change);
 
     ++m_stats.stretches;
-    if (m_asleep) {
+    if (m_sleep.asleep()) {
         holdOutputs(0, n);
         return;
     }
     process(0, n);
     rememberOutputs(0, n);
-    honourSleepRequest();
+    afterProcessCall();
 }
 
-se_answer LegacyInstance::onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float)
+void LegacyInstance::textWanted(int32_t index)
 {
-    switch (opcode) {
-    case AudioHostSetPinStatus: return reportStatus(index, value, pointer);
-    case AudioHostTextPinValue:
-        // The module asks for a Text pin's value: its variable gets the stored text.
-        if (index >= 0 && static_cast<size_t>(index) < m_pins.size()) {
-            const PinInfo& pin = m_pins[static_cast<size_t>(index)];
-            if (pin.data_type == PinText && pin.variable)
-                *static_cast<const char**>(pin.variable) = m_variableText[static_cast<size_t>(index)].c_str();
-        }
-        return 0;
-    case AudioHostSampleClock: return static_cast<se_answer>(static_cast<int32_t>(m_clock));
-    case AudioHostPinBuffer: {
-        float* slot_buffer = buffer(index);
-        return reinterpret_cast<se_answer>(slot_buffer);
-    }
-    case AudioHostSleep:
-        m_sleepRequested = true;
-        ++m_stats.sleep_requests;
-        return 0;
-    case AudioHostPinCount: return m_slotCount;
-    default: return 0;
-    }
+    if (index < 0 || static_cast<size_t>(index) >= m_pins.size()) return;
+    const PinInfo& pin = m_pins[static_cast<size_t>(index)];
+    if (pin.data_type == PinText && pin.variable)
+        *static_cast<const char**>(pin.variable) = m_variableText[static_cast<size_t>(index)].c_str();
 }
 
 }  // namespace modhost

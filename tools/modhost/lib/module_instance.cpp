@@ -27,7 +27,7 @@ std::unique_ptr<ModuleInstance> ModuleInstance::create(const PluginLibrary& libr
         if (error) *error = library.path() + ": makeModule did not answer an audio module record";
         return nullptr;
     }
-    instance->readPinList(AudioPinProperties, false);
+    instance->readPinList(se::host::Generation::Newer);
     return instance;
 }
 
@@ -49,11 +49,10 @@ void ModuleInstance::open()
     if (m_opened || !m_record) return;
     allocateBuffers(m_slotCount);
     m_process = m_record->process;
-    // Rate and block size go first, so that what the module tells its editor at open
-    // (the "open" message) is the rate it will run at.
-    dispatch(AudioSetSampleRate, 0, 0, nullptr, m_sampleRate);
-    dispatch(AudioSetBlockSize, 0, m_blockSize);
-    dispatch(AudioOpen);
+    se::host::openModule(se::host::Generation::Newer, m_sampleRate, m_blockSize,
+                         [this](int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) {
+                             return dispatch(opcode, index, value, pointer, opt);
+                         });
     m_opened = true;
 }
 
@@ -93,16 +92,8 @@ void ModuleInstance::deliver(const Pending& change)
         writeVariable(change.declared);
     }
     if (pin.slot < 0) return;  // the module holds no slot for an editor pin
-    if (m_asleep) {
-        // The next event for a sleeping module first wakes it.
-        m_asleep = false;
-        dispatch(AudioResume, 0);
-    }
-    SeEvent event{};
-    event.time_stamp = static_cast<int32_t>(change.frame);
-    event.type = SeEventPinStatus;
-    event.value = change.status;
-    event.pointer = reinterpret_cast<void*>(static_cast<intptr_t>(pin.slot));
+    if (m_sleep.wakeForEvent()) dispatch(AudioResume, 0);
+    SeEvent event = se::host::pinStatusEvent(change.frame, change.status, pin.slot);
     m_clock = change.frame;
     ++m_stats.events;
     if (m_record && m_record->event) {
@@ -115,19 +106,19 @@ void ModuleInstance::processStretch(int32_t offset, int32_t frames)
 {
     if (frames <= 0) return;
     ++m_stats.stretches;
-    if (m_asleep) {
+    if (m_sleep.asleep()) {
         holdOutputs(offset, frames);
         return;
     }
     m_clock = m_time + offset;
-    m_sleepRequested = false;
+    beforeProcessCall();
     ++m_stats.process_calls;
     if (m_process) {
         watch::PluginCallScope scope(watch::CallKind::Process);
         m_process(m_record->object, offset, frames);
     }
     rememberOutputs(offset, frames);
-    honourSleepRequest();
+    afterProcessCall();
 }
 
 void ModuleInstance::produceBlock(int64_t t0, int32_t n, const std::vector<Pending>& due)
@@ -143,33 +134,22 @@ void ModuleInstance::produceBlock(int64_t t0, int32_t n, const std::vector<Pendi
     processStretch(static_cast<int32_t>(position - t0), static_cast<int32_t>(t0 + n - position));
 }
 
-se_answer ModuleInstance::onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float)
+void ModuleInstance::messageToEditor(int32_t identifier, const void* data, int32_t bytes)
 {
-    switch (opcode) {
-    case AudioHostSetPinStatus: return reportStatus(index, value, pointer);
-    case AudioHostSampleClock: return static_cast<se_answer>(static_cast<int32_t>(m_clock));
-    case AudioHostPinBuffer: return reinterpret_cast<se_answer>(slotBuffer(index));
-    case AudioHostSleep:
-        m_sleepRequested = true;
-        ++m_stats.sleep_requests;
-        return 0;
-    case AudioHostPinCount: return m_slotCount;
-    case AudioHostMessageToEditor: {
-        EditorMessage message{value, {}};
-        if (pointer && index > 0 && index <= 1 << 20) {
-            const auto* bytes = static_cast<const uint8_t*>(pointer);
-            message.data.assign(bytes, bytes + index);
-        }
-        m_messages.push_back(message);
-        if (m_editorSink) m_editorSink(message);
-        return 0;
+    EditorMessage message{identifier, {}};
+    // A message longer than any editor reads arrives empty.
+    if (data && bytes <= 1 << 20) {
+        const auto* first = static_cast<const uint8_t*>(data);
+        message.data.assign(first, first + bytes);
     }
-    case AudioHostProcessChanged:
-        ++m_stats.process_changes;
-        if (m_record) m_process = m_record->process;
-        return 0;
-    default: return 0;
-    }
+    m_messages.push_back(message);
+    if (m_editorSink) m_editorSink(message);
+}
+
+void ModuleInstance::processChanged()
+{
+    ++m_stats.process_changes;
+    if (m_record) m_process = m_record->process;
 }
 
 }  // namespace modhost

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "framework/host/module_protocol.h"
+
 namespace modhost {
 namespace {
 
@@ -145,15 +147,11 @@ PinValue defaultPinValue(const PinInfo& pin)
 
 void writePinVariable(const PinInfo& pin, const PinValue& value)
 {
-    if (!pin.variable) return;
-    switch (pin.data_type) {
-    case PinEnum: *static_cast<int16_t*>(pin.variable) = static_cast<int16_t>(value.integer); break;
-    case PinBool: *static_cast<uint8_t*>(pin.variable) = value.integer != 0; break;
-    case PinInt: *static_cast<int32_t*>(pin.variable) = value.integer; break;
-    case PinFloat: *static_cast<float*>(pin.variable) = value.real; break;
-    case PinText: *static_cast<const char**>(pin.variable) = value.text.c_str(); break;
-    default: break;  // audio variables hold buffer addresses, set by the instance
-    }
+    // Audio variables hold buffer addresses, set by the instance.
+    if (pin.data_type == PinText && pin.variable)
+        *static_cast<const char**>(pin.variable) = value.text.c_str();
+    else
+        se::host::writePinVariable(pin.variable, pin.data_type, {value.integer, value.real});
 }
 
 PinValue readPinVariable(const PinInfo& pin)

@@ -36,23 +36,25 @@ std::unique_ptr<RawObject> RawObject::create(const PluginLibrary& library, std::
         if (error) *error = library.path() + ": no audio object record";
         return nullptr;
     }
-    const bool legacy = library.kind() == PluginKind::Legacy;
-    const int32_t opcode = legacy ? int32_t{LegacyPinProperties} : int32_t{AudioPinProperties};
-    for (int32_t n = 0; n < kMostPins; ++n) {
-        PinProperties properties;
-        std::memset(&properties, 0, sizeof properties);
-        if (!object->dispatch(opcode, n, 0, &properties)) break;
+    const auto generation =
+        library.kind() == PluginKind::Legacy ? se::host::Generation::Older : se::host::Generation::Newer;
+    RawObject* raw = object.get();
+    auto dispatcher = [raw](int32_t opcode, int32_t index, int32_t value, void* pointer) {
+        return raw->dispatch(opcode, index, value, pointer);
+    };
+    se::host::readPinRows(generation, kMostPins, dispatcher, [raw](int n, const PinProperties& properties, int32_t slot) {
         PinInfo pin;
         pin.declared = n;
-        pin.slot = legacy || !isEditorOnlyPin(properties.flags) ? object->m_declaredSlots++ : -1;
+        pin.slot = slot;
+        if (slot >= 0) raw->m_declaredSlots = slot + 1;
         pin.direction = properties.direction;
         pin.data_type = properties.data_type;
         pin.flags = properties.flags;
         pin.name = textOf(properties.name);
         pin.list = textOf(properties.list);
         pin.variable = properties.variable;
-        object->m_pins.push_back(pin);
-    }
+        raw->m_pins.push_back(pin);
+    });
     return object;
 }
 
@@ -121,19 +123,15 @@ void RawObject::eventWithoutObject(SeEvent* event)
     if (m_legacy && m_legacy->dispatcher) m_legacy->dispatcher(nullptr, LegacyQueueEvent, 0, 0, event, 0.0f);
 }
 
-se_answer RawObject::onHostCall(int32_t opcode, int32_t index, int32_t, void*, float)
+se_answer RawObject::onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float)
 {
     ++requests;
-    switch (opcode) {
-    case AudioHostSampleClock: return static_cast<se_answer>(static_cast<int32_t>(clock));
-    case AudioHostPinBuffer: return reinterpret_cast<se_answer>(buffer(index));
-    case AudioHostSleep: ++sleep_requests; return 0;
-    case AudioHostPinCount: return pin_count;
-    case AudioHostProcessChanged:
-        if (m_module) m_process = m_module->process;
-        return 0;
-    default: return 0;
-    }
+    return se::host::serveAudioRequest(*this, opcode, index, value, pointer);
+}
+
+void RawObject::processChanged()
+{
+    if (m_module) m_process = m_module->process;
 }
 
 }  // namespace modhost::validate

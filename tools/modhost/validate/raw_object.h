@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "framework/host/module_protocol.h"
+#include "framework/host/requests.h"
 #include "modhost/host_object.h"
 #include "modhost/library.h"
 #include "modhost/pins.h"
 
 namespace modhost::validate {
 
-class RawObject : public HostObject {
+class RawObject : public HostObject, private se::host::AudioServices {
 public:
     // The object, made through the library's export; null with a message.
     static std::unique_ptr<RawObject> create(const PluginLibrary& library, std::string* error);
@@ -55,6 +57,16 @@ public:
 
 private:
     RawObject() = default;
+
+    // The host's answers, as the fields above give them; the rest is ignored.
+    void outputStatus(int32_t, int32_t, int32_t) override {}
+    void textWanted(int32_t) override {}
+    int32_t sampleClock() override { return static_cast<int32_t>(clock); }
+    float* slotBuffer(int32_t slot) override { return buffer(slot); }
+    void sleepRequested() override { ++sleep_requests; }
+    int32_t pinSlotCount() override { return pin_count; }
+    void messageToEditor(int32_t, const void*, int32_t) override {}
+    void processChanged() override;
 
     PluginKind m_kind = PluginKind::Module;
     void* m_record = nullptr;

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/host/module_protocol.h"
+#include "framework/host/requests.h"
 #include "modhost/audio_host.h"
 #include "modhost/host_object.h"
 
 namespace modhost {
 
-class DrivenModule : public AudioHost, public HostObject {
+class DrivenModule : public AudioHost, public HostObject, protected se::host::AudioServices {
 public:
     const std::vector<PinInfo>& pins() const override { return m_pins; }
     float sampleRate() const override { return m_sampleRate; }
@@ -33,12 +35,15 @@ public:
     void clearOutputs() override;
 
     int64_t now() const override { return m_time; }
-    bool asleep() const override { return m_asleep; }
+    bool asleep() const override { return m_sleep.asleep(); }
     const RunStats& stats() const override { return m_stats; }
     const std::vector<StatusReport>& statusReports() const override { return m_statusReports; }
 
     // A host that keeps calling a module that asked to sleep (on by default: it stops).
     void setSleepHonoured(bool honoured) { m_sleepHonoured = honoured; }
+
+    // Every request of the module, through the protocol's dispatch to the services below.
+    se_answer onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) final;
 
 protected:
     DrivenModule() = default;
@@ -60,22 +65,29 @@ protected:
     virtual se_answer dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
                                float opt = 0.0f) = 0;
     // The pin list as the module answers it: declared numbers 0, 1, ... until the first
-    // that answers 0. `editor_pins_have_slots` is false for the newer generation, whose
-    // audio module holds no slot for an editor-only pin.
-    void readPinList(int32_t pin_properties_opcode, bool editor_pins_have_slots);
+    // that answers 0, with the slots of the generation.
+    void readPinList(se::host::Generation generation);
     bool validPin(int declared) const { return declared >= 0 && static_cast<size_t>(declared) < m_pins.size(); }
     // One buffer per Audio slot, its address in the variable the pin declared.
     void allocateBuffers(int32_t slot_count);
-    // The frame a module's 32-bit time stamp names, near the present block.
-    int64_t frameOf(void* time) const;
-    float* slotBuffer(int32_t slot);
     // Outputs hold their last value while the module sleeps.
     void holdOutputs(int32_t offset, int32_t frames);
     void rememberOutputs(int32_t offset, int32_t frames);
-    se_answer reportStatus(int32_t slot, int32_t status, void* time);
-    // After a process call that asked to sleep: the host stops calling the module,
-    // unless one of its inputs streams, for then the input may wake it at any sample.
-    void honourSleepRequest();
+    // Around every process call: after one that asked to sleep the host stops calling the
+    // module, unless one of its inputs streams, for then the input may wake it at any sample.
+    void beforeProcessCall() { m_sleep.beforeCall(); }
+    void afterProcessCall();
+
+    // The requests both generations make.
+    void outputStatus(int32_t slot, int32_t status, int32_t time_stamp) override;
+    int32_t sampleClock() override { return static_cast<int32_t>(m_clock); }
+    float* slotBuffer(int32_t slot) override;
+    void sleepRequested() override;
+    int32_t pinSlotCount() override { return m_slotCount; }
+    // Those of one generation only: the other asks nothing of them.
+    void textWanted(int32_t) override {}
+    void messageToEditor(int32_t, const void*, int32_t) override {}
+    void processChanged() override {}
 
     std::vector<PinInfo> m_pins;
     int32_t m_slotCount = 0;
@@ -95,8 +107,7 @@ protected:
     bool m_started = false;
     int64_t m_time = 0;   // frame of the next sample
     int64_t m_clock = 0;  // answer to host opcode 3
-    bool m_asleep = false;
-    bool m_sleepRequested = false;
+    se::host::SleepState m_sleep;
     bool m_sleepHonoured = true;
     RunStats m_stats;
     std::vector<StatusReport> m_statusReports;

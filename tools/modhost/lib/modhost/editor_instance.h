@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/host/editor_panel.h"
+#include "framework/host/requests.h"
+#include "framework/host/stored_pins.h"
 #include "modhost/module_instance.h"
 #include "platform/drawing.h"
 
@@ -28,21 +31,16 @@ struct EditorRequest {
 // What an editor's request asks for, by its number: "set pin text", "redraw", ...
 const char* editorRequestName(int32_t opcode);
 
-// What shows where an editor paints no background of its own.
-inline constexpr platform::Colour kPanelColour = 0xC0C0C0;
+// The panel an editor paints on, as every host of the editor readies it.
+using se::host::kPanelColour;
+using se::host::surfaceHeight;
+using se::host::surfaceWidth;
+inline void preparePanel(const platform::SurfaceOwner& surface)
+{
+    se::host::preparePanel(surface.dc(), surface.width(), surface.height());
+}
 
-// The surface lent for a drawing area of W x H pixels: W + 1 by H + 1, for the editor
-// draws level 0 and the time axis on row H and its right edge on column W.
-// A side no surface can have stays as it is, to be refused.
-inline int32_t surfaceSide(int32_t side) { return side < INT32_MAX ? side + 1 : side; }
-inline int32_t surfaceWidth(const WindowInfo& area) { return surfaceSide(area.width); }
-inline int32_t surfaceHeight(const WindowInfo& area) { return surfaceSide(area.height); }
-
-// Readies a surface as the host's panel before it is lent to an editor: filled with the
-// panel colour, in transparent background mode.
-void preparePanel(const platform::SurfaceOwner& surface);
-
-class EditorInstance : public HostObject {
+class EditorInstance : public HostObject, private se::host::StoredPinServices {
 public:
     // Creates the editor (makeModule index 0, type 2) beside `audio`; the library and
     // `audio` must outlive it. Messages the audio module already sent are delivered at once.
@@ -93,7 +91,7 @@ public:
     int64_t redrawRequests() const { return m_redraws; }
     const std::vector<EditorRequest>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
-    bool mouseCaptured() const { return m_captured; }
+    bool mouseCaptured() const { return se::host::EditorServices::mouseCaptured(); }
     // Relative file names the editor asks about (request 24) resolve against this
     // folder, the patch file's; by default against the working folder.
     void setFileDirectory(std::string directory) { m_fileDirectory = std::move(directory); }
@@ -115,19 +113,25 @@ private:
     void storeAndEcho(int declared, const PinValue& value);
     void deliver(const EditorMessage& message);
     void mouse(int32_t opcode, int32_t x, int32_t y, int32_t flags);
-    se_answer resolveFileName(int32_t capacity, void* buffer, std::string& resolved);
+
+    // The editor's requests: redraws counted, pins kept in the audio module's store (a
+    // new value echoed to the editor), names resolved in the patch's folder.
+    void redrawRequested() override;
+    int32_t pinDataType(int32_t pin) override;
+    const PinValue& storedPin(int32_t pin) override { return pinValue(pin); }
+    void editorWrote(int32_t pin, const PinValue& value, bool new_value) override;
+    bool resolveFileName(se::host::FileNameBuffer& name) override;
 
     const PluginLibrary& m_library;
     ModuleInstance& m_audio;
     EditorRecord* m_record = nullptr;
     WindowInfo m_window{200, 100};
     std::vector<EditorRequest> m_requests;
-    std::string m_answerText;  // the text answered to opcode 7, valid until the next
+    std::string m_resolvedName;  // what the last request 24 was answered, for its record
     int64_t m_redraws = 0;
     bool m_needsPaint = true;
-    bool m_captured = false;
     bool m_initialised = false;
-    int m_echoDepth = 0;
+    se::host::EchoGuard m_echo;
     std::string m_fileDirectory;
     RequestFilter m_requestFilter;
 };

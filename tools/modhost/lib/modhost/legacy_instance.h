@@ -34,14 +34,13 @@ public:
     // Buffer of a slot, for tests that drive the record themselves.
     float* buffer(int slot) { return slotBuffer(slot); }
 
-    se_answer onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) override;
-
 private:
     LegacyInstance() = default;
     // The due changes queued ahead (opcode 7), then one process call for the block.
     void produceBlock(int64_t t0, int32_t n, const std::vector<Pending>& due) override;
     void queue(const Pending& change);
-    int32_t eventValue(int declared) const;
+    // Request 2: the module asks for a Text pin's value; its variable gets the stored text.
+    void textWanted(int32_t pin) override;
 
     LegacyModuleRecord* m_record = nullptr;
 };

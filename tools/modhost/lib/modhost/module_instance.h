@@ -46,8 +46,6 @@ public:
     se_answer dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
                        float opt = 0.0f) override;
 
-    se_answer onHostCall(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) override;
-
 private:
     ModuleInstance() = default;
 
@@ -56,6 +54,10 @@ private:
     void deliver(const Pending& change);
     void processStretch(int32_t offset, int32_t frames);
     void writeVariable(int declared);
+
+    // The newer generation's own requests.
+    void messageToEditor(int32_t identifier, const void* data, int32_t bytes) override;
+    void processChanged() override;
 
     ModuleRecord* m_record = nullptr;
     ProcessFn m_process = nullptr;  // as the module last announced it (host opcode 22)

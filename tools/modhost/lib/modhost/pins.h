@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/host/stored_pins.h"
 #include "framework/se_abi.h"
 
 namespace modhost {
@@ -25,16 +26,7 @@ struct PinInfo {
 };
 
 // A pin's stored value; which member counts follows the pin's data type.
-struct PinValue {
-    int32_t integer = 0;  // Enum, Bool, Int
-    float real = 0.0f;    // Float, and the constant of an Audio pin
-    std::string text;     // Text
-    std::string list;     // list text, when the editor supplied one
-};
-
-// A pin of the editor alone, for which an audio module of the newer interface holds no
-// slot (the older interface gives every declared pin one).
-inline bool isEditorOnlyPin(int32_t flags) { return (flags & PinFlagEditorPin) && !(flags & PinFlagAlsoAudio); }
+using PinValue = se::host::StoredPin;
 
 const char* dataTypeName(int32_t data_type);
 const char* directionName(int32_t direction);
