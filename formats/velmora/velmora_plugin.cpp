@@ -1,6 +1,12 @@
 // Velmora in a DAW. "nodes" is the truth there: "EnvParams" is always the parameter text
 // of the nodes and the end stage at the host's own rate, so a patch saved at one rate
 // sounds the same restored at another, with or without the editor open.
+//
+// Two producers write "EnvParams" in a DAW, and this file's wins: the editor in the DAW's
+// UI sends its own text at every edit (GuiModule::regenerateParameters, at the rate it was
+// told), which reaches this plug-in as a state change; textChanged() replaces it at once
+// with the text made here from the nodes, the end stage and the host's rate. The editor's
+// text is what the modular host plays; in a DAW it is only ever overwritten.
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -212,6 +212,8 @@ void GuiModule::readNodes(const std::string& text)
     if (readNodeText(text, envelope.node)) regenerateParameters();
 }
 
+// In a DAW the plug-in's glue replaces this text with its own, made from the same nodes at
+// the host's rate (formats/velmora/velmora_plugin.cpp says why).
 void GuiModule::regenerateParameters()
 {
     const std::string text = writeParamsText(envelope.node, envelope.end_stage, sample_rate, &envelope.stage_level,

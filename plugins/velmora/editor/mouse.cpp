@@ -61,6 +61,12 @@ void GuiModule::mouseMove(const WindowInfo* window, int32_t flags, se::Point poi
 
 void GuiModule::nodeDrag(const WindowInfo& window, int32_t flags, se::Point point)
 {
+    // A drag maps pixels itself rather than through ViewMapping, on purpose: it measures a
+    // move in the editor's own cached time units per pixel (100 / W, kept from call to call
+    // in x_units_per_pixel), and its right bound adds the scroll offset, in pixels, to a
+    // time in units before it divides by the zoom: (W x units per pixel + s) / z. ViewMapping
+    // places nodes with its own single-precision scales and takes the scroll as pixels, so
+    // it would bound a drag elsewhere; the arithmetic here is the drag's own, to the bit.
     // An area without width or height has no pixel size to measure a move by.
     if (window.width <= 0 || window.height <= 0) return;
     if (window.width != cached_width) {
