@@ -22,6 +22,7 @@
 #include "modhost/audio_instance.h"
 #include "modhost/sources.h"
 #include "platform/fp_mode.h"
+#include "support/bits.h"
 #include "support/plugin_path.h"
 #include "support/random.h"
 #include "velmora/dsp/params_text.h"
@@ -281,7 +282,7 @@ void expectSame(const std::vector<float>& want, const std::vector<float>& got, c
 {
     ASSERT_EQ(want.size(), got.size()) << what << " trial " << trial;
     for (size_t i = 0; i < want.size(); ++i) {
-        ASSERT_EQ(std::memcmp(&want[i], &got[i], sizeof(float)), 0)
+        ASSERT_EQ(test_support::bits(want[i]), test_support::bits(got[i]))
             << what << " trial " << trial << " frame " << i << ": modhost " << want[i] << ", adapter " << got[i];
     }
 }
