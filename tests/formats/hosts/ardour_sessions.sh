@@ -12,9 +12,7 @@
 # processes as a session saved elsewhere would hold them.
 #   ardour_sessions.sh OUT_DIR BUNDLES_DIR BIN_DIR
 set -euo pipefail
-out=$1
-bundles=$2
-bin=$3
+out=$1 bundles=$2 bin=$3
 . "$(dirname "${BASH_SOURCE[0]}")/host_env.sh"
 host_setup "$out"
 lua=$hosts_dir/ardour_session.lua
