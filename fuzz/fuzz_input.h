@@ -2,9 +2,9 @@
 // every read gives zero, so that any input is a whole script.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace fuzz {
@@ -21,13 +21,7 @@ public:
     // 0 .. n-1, n from 1 to 65536.
     int32_t below(int32_t n) { return static_cast<int32_t>(u16() % static_cast<uint32_t>(n)); }
     // Any 32-bit pattern: NaNs, infinities and subnormals among them.
-    float real()
-    {
-        const uint32_t bits = u32();
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
+    float real() { return std::bit_cast<float>(u32()); }
     // A length, then that many bytes (at most `most`); every byte but the terminator.
     std::string text(size_t most)
     {

@@ -11,6 +11,7 @@
 
 #include "modhost/library.h"
 #include "modhost/module_instance.h"
+#include "support/bits.h"
 #include "support/scripted_host.h"
 #include "velmora/dsp/envelope_generator.h"
 #include "velmora/pins.h"
@@ -45,12 +46,7 @@ constexpr Workload kIdleHigh{"1.,0.25,", velmora::kNoSustain, 0, 64, 1.0f, 1.0f}
 
 constexpr double samplesOf(const Workload& w) { return double{kBlock} * w.blocks; }
 
-uint32_t lastBits(const std::vector<float>& out)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &out.back(), sizeof bits);
-    return bits;
-}
+uint32_t lastBits(const std::vector<float>& out) { return test_support::bits(out.back()); }
 
 // Runs the workload once an iteration, and stops the row if an iteration ends anywhere
 // but where the first did: the workload would have drifted with the iteration count.

@@ -4,16 +4,6 @@
 // allocates nothing, and the caller's floating-point mode survives every call.
 #include <gtest/gtest.h>
 
-// The replaced allocation functions below pair malloc with free; the compiler, seeing the
-// replacements inlined, takes them for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 #include <vector>
 
 #include "biquad/biquad_module.h"
@@ -22,38 +12,13 @@
 #include "modhost/audio_instance.h"
 #include "modhost/sources.h"
 #include "platform/fp_mode.h"
+#include "support/allocation_counter.h"
+#include "support/bits.h"
 #include "support/plugin_path.h"
 #include "support/random.h"
 #include "velmora/dsp/params_text.h"
 #include "velmora/editor/node_text.h"
 #include "velmora/envelope_module.h"
-
-// Every allocation of the test program outside the module's own code is counted while
-// `g_counting` is set.
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed) && !adapter::ModuleHost::insideModule()) g_allocations.fetch_add(1);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    if (g_counting.load(std::memory_order_relaxed) && !adapter::ModuleHost::insideModule()) g_allocations.fetch_add(1);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -140,7 +105,8 @@ std::vector<float> modhostRender(const Scenario& s, int32_t block)
 }
 
 // The adapter's output for the same scenario, in host blocks of random sizes split at
-// every change; `allocations` counts what its process calls allocated.
+// every change; `allocations` counts what its process calls allocated outside the module's
+// own code.
 std::vector<float> adapterRender(const Scenario& s, modhost::Random& random, int32_t max_block, long* allocations)
 {
     adapter::ModuleHost host(s.exports);
@@ -181,11 +147,9 @@ std::vector<float> adapterRender(const Scenario& s, modhost::Random& random, int
         if (next < s.changes.size()) n = std::min(n, s.changes[next].frame - done);
         for (size_t k = 0; k < in.size(); ++k) in[k] = inputs[k].data() + done;
         for (size_t k = 0; k < out.size(); ++k) out[k] = outputs[k].data() + done;
-        g_allocations = 0;
-        g_counting = true;
+        test_support::AllocationCount count(adapter::ModuleHost::insideModule);
         host.process(in.data(), out.data(), static_cast<uint32_t>(n));
-        g_counting = false;
-        *allocations += g_allocations.load();
+        *allocations += count.stop();
         done += n;
         while (next < s.changes.size() && s.changes[next].frame == done) apply(s.changes[next++]);
     }
@@ -281,7 +245,7 @@ void expectSame(const std::vector<float>& want, const std::vector<float>& got, c
 {
     ASSERT_EQ(want.size(), got.size()) << what << " trial " << trial;
     for (size_t i = 0; i < want.size(); ++i) {
-        ASSERT_EQ(std::memcmp(&want[i], &got[i], sizeof(float)), 0)
+        ASSERT_EQ(test_support::bits(want[i]), test_support::bits(got[i]))
             << what << " trial " << trial << " frame " << i << ": modhost " << want[i] << ", adapter " << got[i];
     }
 }

@@ -9,6 +9,7 @@
 #include "formats/dpf/daw_ports.h"
 #include "formats/velmora/pins.h"
 #include "framework/plugin_exports.h"
+#include "support/bits.h"
 #include "velmora/editor/gui_module.h"
 #include "velmora/editor/node_text.h"
 
@@ -28,7 +29,7 @@ public:
         case EditorHostSetPinValue: {
             // A float pin takes the float, every other the integer.
             int32_t word = value;
-            if (velmora::kPinRows[index].data_type == PinFloat) std::memcpy(&word, &opt, sizeof word);
+            if (velmora::kPinRows[index].data_type == PinFloat) word = static_cast<int32_t>(test_support::bits(opt));
             host->words[index] = word;
             return 0;
         }
@@ -46,9 +47,7 @@ public:
     {
         const int32_t word = words.at(pin);
         if (velmora::kPinRows[pin].data_type != PinFloat) return static_cast<float>(word);
-        float value;
-        std::memcpy(&value, &word, sizeof value);
-        return value;
+        return test_support::floatOfBits(static_cast<uint32_t>(word));
     }
 
     std::map<int, int32_t> words;

@@ -3,44 +3,11 @@
 // then chosen, not written) and a restored node text.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "dpf_instance.h"
 #include "formats/adapter/module_host.h"
-
-// Every allocation of the program outside the module's own code, while counting.
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-void count()
-{
-    if (g_counting.load(std::memory_order_relaxed) && !adapter::ModuleHost::insideModule()) g_allocations.fetch_add(1);
-}
-}  // namespace
-
-void* operator new(size_t size)
-{
-    count();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    count();
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace glue_test {
 namespace {
@@ -73,11 +40,10 @@ TEST(DawPluginRun, ProcessingAllocatesNothingAfterAnyChange)
             for (const float fraction : {1.0f, 0.0f, 0.5f}) {
                 const ParameterInfo& info = parameters[index];
                 plugin->setParameter(index, info.minimum + fraction * (info.maximum - info.minimum));
-                g_allocations = 0;
-                g_counting = true;
+                // The module's own allocations are the plug-in's, not the glue's.
+                test_support::AllocationCount count(adapter::ModuleHost::insideModule);
                 plugin->run(inputs, outputs, kBlock);
-                g_counting = false;
-                allocations += g_allocations.load();
+                allocations += count.stop();
             }
         }
         EXPECT_EQ(allocations, 0);

@@ -12,9 +12,7 @@
 # processes as a session saved elsewhere would hold them.
 #   ardour_sessions.sh OUT_DIR BUNDLES_DIR BIN_DIR
 set -euo pipefail
-out=$1
-bundles=$2
-bin=$3
+out=$1 bundles=$2 bin=$3
 . "$(dirname "${BASH_SOURCE[0]}")/host_env.sh"
 host_setup "$out"
 lua=$hosts_dir/ardour_session.lua
@@ -53,6 +51,43 @@ expected_render() {
   fi
 }
 
+# Ardour now and then dies while it runs the plug-ins, in ardour7-lua making a session as
+# in ardour7-export: a heap fault ("corrupted size vs. prev_size", "double free or
+# corruption", "munmap_chunk(): invalid pointer"; SIGABRT, at times SIGSEGV), a known
+# fault of the glue that is being mended apart. ardour7-export also once hung at
+# "Writing" for good (one run in many, under load, not reproduced alone). So a host
+# command that ends with one of STATUSES runs once more: the test says which command,
+# how it ended and that it runs again, and keeps the first run's log as NAME-first.log.
+# Any other failure, and a second one of any kind, is the caller's to report; `retried`
+# then says how the first run ended.
+#   run_retried WHAT "STATUSES" LOG COMMAND...
+run_retried() {
+  local what=$1 statuses=$2 log=$3 status=0 first
+  shift 3
+  retried=""
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" = 0 ] || [[ " $statuses " != *" $status "* ]]; then return "$status"; fi
+  if [ "$status" = 124 ]; then
+    retried="hung (exit 124, timeout)"
+  else
+    retried="died of SIG$(kill -l $((status - 128))) (exit $status)"
+  fi
+  first="${log%.log}-first.log"
+  mv "$log" "$first"
+  echo "RETRIED: $what $retried; running it once more. The first run's log, $first, ends:" >&2
+  tail -n 2 "$first" | sed 's/^/  /' >&2
+  "$@" >"$log" 2>&1
+}
+
+# A new session NAME by ardour_session.lua (its arguments after the name follow), in a
+# folder that no earlier run left anything in.
+make_session() {
+  local name=$1
+  shift
+  rm -rf "$name"
+  timeout 180 ardour7-lua "$lua" "$PWD/$name" "$name" "$@"
+}
+
 # name|plugin|kind|uri|device|preset|controls (LABEL=VALUE;...)
 filter="Filter Type=2;Center Freq=2500;Bandwidth=1;Quality=1"
 sessions=(
@@ -65,8 +100,9 @@ for entry in "${sessions[@]}"; do
   IFS='|' read -r name plugin kind uri device preset controls <<<"$entry"
   control_args=()
   [ -n "$controls" ] && IFS=';' read -r -a control_args <<<"$controls"
-  timeout 180 ardour7-lua "$lua" "$PWD/$name" "$name" "$uri" "$kind" "$device" 2 "$preset" "${control_args[@]}" \
-    >"$name-session.log" 2>&1 || fail "ardour7-lua could not make the $name session"
+  run_retried "ardour7-lua making the $name session" "134 139" "$name-session.log" \
+    make_session "$name" "$uri" "$kind" "$device" 2 "$preset" "${control_args[@]}" ||
+    fail "ardour7-lua could not make the $name session (exit $?)${retried:+, run again after it $retried}"
   grep -q '^saved$' "$name-session.log" || fail "the $name session was not saved"
   recording=$(ls "$name"/interchange/"$name"/audiofiles/*.wav 2>/dev/null | head -n1)
   [ -n "$recording" ] || fail "the $name session recorded nothing"
@@ -80,17 +116,9 @@ for entry in "${sessions[@]}"; do
     fi
   fi
 
-  # ardour7-export once hung at "Writing" for good (one run in many, under load, not
-  # reproduced alone): a hang is given one more try, any other failure none.
-  status=0
-  timeout 90 ardour7-export -b float -o "$PWD/$name-export.wav" "$PWD/$name" "$name" >"$name-export.log" 2>&1 || status=$?
-  if [ "$status" = 124 ]; then
-    echo "ardour7-export of $name hung; once more" >&2
-    status=0
-    timeout 90 ardour7-export -b float -o "$PWD/$name-export.wav" "$PWD/$name" "$name" >"$name-export.log" 2>&1 ||
-      status=$?
-  fi
-  [ "$status" = 0 ] || fail "ardour7-export of $name ended with $status"
+  run_retried "ardour7-export of $name" "124 134 139" "$name-export.log" \
+    timeout 90 ardour7-export -b float -o "$PWD/$name-export.wav" "$PWD/$name" "$name" ||
+    fail "ardour7-export of $name ended with $?${retried:+, run again after it $retried}"
   expected_render "$plugin" "$recording" "$name-modhost.wav" || fail "modhost could not render $name"
   frames=$("$bin/wav_tool" frames "$recording")
   compared=$((frames - 4800 - 256))

@@ -3,12 +3,16 @@
 # it starts is kept by its pid in `pids` and stopped by that pid on exit; every host
 # command runs under timeout(1).
 #   host_setup OUT_DIR       a fresh OUT_DIR, the environment, the cleanup trap
-#   start_jackd BASE RATE    jackd on the dummy driver, waited for; exports JACK_DEFAULT_SERVER
 #   start_display            Xvfb (tests/support/xvfb.sh), waited for; exports DISPLAY
 #   use_lv2_bundles DIR      LV2_PATH of the test's own with DIR's LV2 bundles
 #   fail MESSAGE             prints MESSAGE and the logs of this folder, exits 1
+# and the JACK server and the waits of tests/support/jack.sh and xvfb.sh.
 pids=()
 hosts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../support/jack.sh
+. "$hosts_dir/../../support/jack.sh"
+# shellcheck source=../../support/xvfb.sh
+. "$hosts_dir/../../support/xvfb.sh"
 
 # Last started first: the clients before their JACK server, the server before the
 # display; each gets a bounded wait to end by itself before the hard way.
@@ -47,49 +51,8 @@ host_setup() {
   trap stop_servers EXIT
 }
 
-# JACK keeps at most eight servers a machine in a registry, and an entry outlives a
-# server that was killed; only a server of the same name takes such an entry back. So
-# the servers are named from a small fixed pool: BASE-1 first, the next when one of that
-# name is running (another build tree's run of the same test).
-# jack_wait -w gives up at once when the server's socket is not there yet, which on a
-# loaded machine it may not be for a while: ask again, for at most 15 s, while the
-# server lives.
-wait_for_jackd() {
-  local name=$1 pid=$2
-  for _ in $(seq 1 60); do
-    kill -0 "$pid" 2>/dev/null || return 1
-    if JACK_NO_START_SERVER=1 timeout 5 jack_wait -c -s "$name" 2>>jackd.log | grep -qx running; then return 0; fi
-    sleep 0.25
-  done
-  return 1
-}
-
-start_jackd() {
-  local base=$1 rate=$2 pid name
-  for attempt in $(seq 1 20); do
-    name="$base-$(( (attempt - 1) % 4 + 1 ))"
-    # A long client timeout: a loaded machine must not cost a client its place.
-    jackd --no-realtime -t 10000 -n "$name" -d dummy -r "$rate" -p 256 >jackd.log 2>&1 &
-    pid=$!
-    if wait_for_jackd "$name" "$pid"; then
-      pids+=("$pid")
-      export JACK_DEFAULT_SERVER=$name
-      # No client may start a server of its own when ours is gone.
-      export JACK_NO_START_SERVER=1
-      return 0
-    fi
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    grep -q 'Too many servers\|already active' jackd.log || break
-    [ $((attempt % 4)) = 0 ] && sleep 2
-  done
-  fail "jackd $base did not start"
-}
-
 start_display() {
   local xvfb=""
-  # shellcheck source=../../support/xvfb.sh
-  . "$hosts_dir/../../support/xvfb.sh"
   start_xvfb
   pids+=("$xvfb")
 }

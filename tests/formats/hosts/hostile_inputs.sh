@@ -5,9 +5,7 @@
 # and give finite samples.
 #   hostile_inputs.sh OUT_DIR BUNDLES_DIR BIN_DIR
 set -euo pipefail
-out=$1
-bundles=$2
-bin=$3
+out=$1 bundles=$2 bin=$3
 . "$(dirname "${BASH_SOURCE[0]}")/host_env.sh"
 host_setup "$out"
 

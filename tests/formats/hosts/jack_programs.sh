@@ -17,15 +17,8 @@ for entry in "$@"; do
   name=$(basename "$program")
   timeout 30 "$program" >"$name.log" 2>&1 &
   pid=$!
-  client=""
-  # Every JACK client that comes and goes costs the dummy driver a cycle: ask seldom.
-  for _ in $(seq 1 40); do
-    client=$(timeout 5 jack_lsp 2>/dev/null | grep -m1 ":$port\$" | cut -d: -f1 || true)
-    [ -n "$client" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-  done
-  [ -n "$client" ] || { timeout 5 jack_lsp >>"$name.log" 2>&1 || true; fail "$name showed no port $port"; }
+  shown=$(wait_for_jack_port ":$port\$" "$pid") || fail "$name showed no port $port"
+  client=${shown%%:*}
   sleep 2
   kill -0 "$pid" 2>/dev/null || fail "$name ended early"
   kill -TERM "$pid"

@@ -26,14 +26,7 @@ for entry in "$@"; do
   pids+=("$holder")
   timeout 30 jalv -n "client$$" "$uri" <input.fifo >"$log" 2>&1 &
   jalv=$!
-  shown=""
-  # Every JACK client that comes and goes costs the dummy driver a cycle: ask seldom.
-  for _ in $(seq 1 40); do
-    if timeout 5 jack_lsp 2>/dev/null | grep -qx "client$$:$port"; then shown=1; break; fi
-    kill -0 "$jalv" 2>/dev/null || break
-    sleep 0.5
-  done
-  [ -n "$shown" ] || { timeout 5 jack_lsp >>"$log" 2>&1 || true; fail "jalv showed no port $port for $uri"; }
+  wait_for_jack_port "^client$$:$port\$" "$jalv" >/dev/null || fail "jalv showed no port $port for $uri"
   sleep 2
   kill -0 "$jalv" 2>/dev/null || fail "jalv ended early with $uri"
   kill "$holder"

@@ -7,9 +7,7 @@
 # after it the envelope sounds.
 #   jalv_gtk_ui.sh OUT_DIR BUNDLES_DIR BIN_DIR
 set -euo pipefail
-out=$1
-bundles=$2
-bin=$3
+out=$1 bundles=$2 bin=$3
 . "$(dirname "${BASH_SOURCE[0]}")/host_env.sh"
 host_setup "$out"
 use_lv2_bundles "$bundles"
@@ -52,23 +50,14 @@ done
 read -r wx wy <<<"$origin"
 
 # What the window shows, once it has painted: equal to modhost's picture.
-shown=""
-for _ in $(seq 1 40); do
-  if "$bin/x11_snap" "$wx" "$wy" "$width" "$height" expected.png >snap.log 2>&1; then shown=1; break; fi
-  sleep 0.25
-done
-[ -n "$shown" ] || fail "the UI's window differs from modhost paint (see expected.png.screen.png)"
+wait_for_picture "$bin/x11_snap" "$wx" "$wy" "$width" "$height" expected.png ||
+  fail "the UI's window differs from modhost paint (see expected.png.screen.png)"
 
 # A gate into the plug-in, its output recorded before and after the drag.
 timeout 60 jack_metro -n metro -b 240 -f 880 -D 100 >metro.log 2>&1 &
-pids+=($!)
-port=""
-for _ in $(seq 1 40); do
-  port=$(timeout 5 jack_lsp 2>/dev/null | grep -m1 '^metro:' || true)
-  [ -n "$port" ] && break
-  sleep 0.5
-done
-[ -n "$port" ] || fail "jack_metro showed no port"
+metro=$!
+pids+=("$metro")
+port=$(wait_for_jack_port '^metro:' "$metro") || fail "jack_metro showed no port"
 timeout 10 jack_connect "$port" velmora_ui:lv2_gate || { timeout 5 jack_lsp >ports.log 2>&1; fail "cannot connect the gate"; }
 timeout 20 jack_rec -f before.wav -d 2 velmora_ui:lv2_envelope_out >rec.log 2>&1 || fail "jack_rec failed"
 
@@ -78,12 +67,8 @@ timeout 10 xdotool mousemove $((wx + ${press%,*})) $((wy + ${press#*,})) mousedo
   fail "xdotool failed"
 
 # The window then shows what modhost paints after the same gestures.
-dragged_shown=""
-for _ in $(seq 1 40); do
-  if "$bin/x11_snap" "$wx" "$wy" "$width" "$height" dragged.png >snap.log 2>&1; then dragged_shown=1; break; fi
-  sleep 0.25
-done
-[ -n "$dragged_shown" ] || fail "after the drag the window differs from modhost paint (see dragged.png.screen.png)"
+wait_for_picture "$bin/x11_snap" "$wx" "$wy" "$width" "$height" dragged.png ||
+  fail "after the drag the window differs from modhost paint (see dragged.png.screen.png)"
 sleep 0.5
 timeout 20 jack_rec -f after.wav -d 2 velmora_ui:lv2_envelope_out >>rec.log 2>&1 || fail "jack_rec failed"
 

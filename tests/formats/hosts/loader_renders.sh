@@ -5,12 +5,9 @@
 # changes, the nodes as restored state.
 #   loader_renders.sh OUT_DIR BUNDLES_DIR BIN_DIR
 set -euo pipefail
-out=$1
-bundles=$2
-bin=$3
+out=$1 bundles=$2 bin=$3
 . "$(dirname "${BASH_SOURCE[0]}")/host_env.sh"
 host_setup "$out"
-MODHOST=$bin/modhost WAV_TOOL=$bin/wav_tool VELMORA_SO=$bin/Velmora.so MODULE_SO=$bin/Module.so
 . "$hosts_dir/render_cases.sh"
 
 declare -A binary=([velmora]=Velmora [module]=Module)

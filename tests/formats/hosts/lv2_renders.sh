@@ -8,12 +8,9 @@
 # refusal, so a bundle it starts to accept shows here and gets its comparison.
 #   lv2_renders.sh OUT_DIR BUNDLES_DIR BIN_DIR
 set -euo pipefail
-out=$1
-bundles=$2
-bin=$3
+out=$1 bundles=$2 bin=$3
 . "$(dirname "${BASH_SOURCE[0]}")/host_env.sh"
 host_setup "$out"
-MODHOST=$bin/modhost WAV_TOOL=$bin/wav_tool VELMORA_SO=$bin/Velmora.so MODULE_SO=$bin/Module.so
 . "$hosts_dir/render_cases.sh"
 use_lv2_bundles "$bundles"
 mkdir -p user/presets.lv2

@@ -1,6 +1,6 @@
 # Sourced by the render tests: the cases every host renders, the inputs they take and
 # what modhost renders for each, which every host's output must equal sample for sample.
-# Needs MODHOST, WAV_TOOL, VELMORA_SO and MODULE_SO set, and a `fail` function.
+# Needs `bin` (the folder of modhost, wav_tool and the plug-ins) and a `fail` function.
 #
 # A case is "PLUGIN|NAME=VALUE;NAME=VALUE...|NODES": PLUGIN is velmora or module, the
 # values are parameters by pin name as a DAW shows them, NODES Velmora's "nodes" state
@@ -16,6 +16,8 @@ render_cases=(
   "module|Filter Type=4;Center Freq=1200;Bandwidth=1.5;Gain=9;Quality=0|"
   "module|Filter Type=6;Center Freq=5000;Bandwidth=1;Gain=-12;Quality=1|"
 )
+
+MODHOST=$bin/modhost WAV_TOOL=$bin/wav_tool VELMORA_SO=$bin/Velmora.so MODULE_SO=$bin/Module.so
 
 case_plugin() { echo "${1%%|*}"; }
 case_values() { local rest=${1#*|}; echo "${rest%%|*}"; }

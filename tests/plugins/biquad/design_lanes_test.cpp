@@ -4,24 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "biquad/dsp/design_lanes.h"
 #include "fp_guard.h"
+#include "support/bits.h"
 #include "support/random.h"
 
 namespace {
 
 using biquad::Coefficients;
-
-uint32_t bits(float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    return u;
-}
+using test_support::bits;
 
 bool identical(const Coefficients& a, const Coefficients& b)
 {

@@ -7,26 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <string>
 
 #include "biquad/dsp/design.h"
 #include "biquad/dsp/tables.h"
 #include "fp_guard.h"
+#include "support/bits.h"
 #include "support/random.h"
 
 namespace {
 
 using biquad::Coefficients;
 using biquad::Tables;
-
-uint32_t bits(float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    return u;
-}
+using test_support::bits;
 
 std::string describe(const Coefficients& k)
 {

@@ -8,24 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "harness.h"
+#include "support/bits.h"
 #include "support/random.h"
 
 namespace {
 
 using biquad_test::Harness;
+using test_support::bits;
 using test_support::Random;
-
-uint32_t bits(float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    return u;
-}
 
 // A status event of the older framework, for the module that is driven without its
 // block splitting.

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <limits>
 
 #if defined(_WIN32)
@@ -21,6 +20,7 @@
 #include "cookbook.h"
 #include "modhost/audio_instance.h"
 #include "modhost/legacy_instance.h"
+#include "support/bits.h"
 #include "support/plugin_path.h"
 
 namespace {
@@ -81,8 +81,7 @@ uint64_t fnv1a(const std::vector<float>& samples)
 {
     uint64_t hash = 1469598103934665603ull;
     for (float v : samples) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
+        const uint32_t bits = test_support::bits(v);
         for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
     }
     return hash;

@@ -11,6 +11,7 @@
 #include "biquad/dsp/biquad_step.h"
 #include "fp_guard.h"
 #include "harness.h"
+#include "support/bits.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -21,6 +22,7 @@ namespace {
 using biquad::Coefficients;
 using biquad::Module;
 using biquad_test::Harness;
+using test_support::bits;
 using ProcessFunction = biquad::legacy::SEModule_base::ProcessFunction;
 
 constexpr int32_t kFreq = 1, kBandwidth = 2, kGain = 3, kType = 4, kA0 = 5, kMode = 11, kQuality = 12;
@@ -28,13 +30,6 @@ constexpr int32_t kFreq = 1, kBandwidth = 2, kGain = 3, kType = 4, kA0 = 5, kMod
 bool same(const Coefficients& a, const Coefficients& b)
 {
     return a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2 && a.b1 == b.b1 && a.b2 == b.b2;
-}
-
-uint32_t bitsOf(float v)
-{
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
 }
 
 // Deterministic white noise in [-1, 1).
@@ -137,7 +132,7 @@ TEST(ModuleOpen, InstallsHzEconomyAndDesignsALowPassAtOneKilohertz)
     const Coefficients at_open = designed(h, biquad::LowPass, 1000, 3, 0, false);
     EXPECT_TRUE(same(h.module->coefficients(), at_open));
     EXPECT_FALSE(same(at_open, designed(h, biquad::LowPass, 1000, 3, 0)));
-    EXPECT_EQ(bitsOf(h.module->coefficients().b2), bitsOf(0.699632287f));
+    EXPECT_EQ(bits(h.module->coefficients().b2), bits(0.699632287f));
     EXPECT_EQ(h.module->lastFrequency(), 0.0f);
     EXPECT_EQ(h.module->lastBandwidth(), 0.0f);
     EXPECT_EQ(h.module->lastGain(), 0.0f);
@@ -373,12 +368,12 @@ TEST(ModuleProcessing, ZeroAndSubnormalOutputsAreStoredAsPositiveZero)
     h.pin(0)[1] = -0.0f;
     h.pin(0)[2] = -subnormal;
     h.process(3);
-    for (int j = 0; j < 3; ++j) EXPECT_EQ(bitsOf(h.output(3)[static_cast<size_t>(j)]), 0u) << j;
-    EXPECT_EQ(bitsOf(h.module->state().y1), 0u);
-    EXPECT_EQ(bitsOf(h.module->state().y2), 0u);
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(bits(h.output(3)[static_cast<size_t>(j)]), 0u) << j;
+    EXPECT_EQ(bits(h.module->state().y1), 0u);
+    EXPECT_EQ(bits(h.module->state().y2), 0u);
     // The inputs are kept as they came.
     EXPECT_EQ(h.module->state().x1, -subnormal);
-    EXPECT_EQ(bitsOf(h.module->state().x2), bitsOf(-0.0f));
+    EXPECT_EQ(bits(h.module->state().x2), bits(-0.0f));
 }
 
 TEST(ModuleProcessing, InfinitiesPassTheFlushUnchanged)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/legacy/legacy_module_base.h"
+#include "support/bits.h"
 #include "support/scripted_host.h"
 
 namespace {
@@ -349,9 +350,7 @@ TEST_F(LegacyFramework, StatusEventsWriteTheirValueByDataType)
     Probe probe({{PinEnum, &enum_field, 0}, {PinBool, &flag, 0}, {PinFloat, &real, 0}, {PinInt, &integer, 0},
                  {PinText, &text, 0}});
     call(probe, LegacyOpen);
-    int32_t bits;
-    const float value = 2.5f;
-    std::memcpy(&bits, &value, sizeof bits);
+    const auto bits = static_cast<int32_t>(test_support::bits(2.5f));
     queue(probe, 0, SeEventPinStatus, PinChangedOnce, 3, 0);
     queue(probe, 0, SeEventPinStatus, PinChangedOnce, 7, 1);
     queue(probe, 0, SeEventPinStatus, PinChangedOnce, bits, 2);

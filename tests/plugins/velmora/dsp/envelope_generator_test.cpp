@@ -7,19 +7,20 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/bits.h"
 #include "support/random.h"
 #include "velmora/dsp/envelope_generator.h"
 
 namespace {
 
 using namespace velmora;
+using test_support::bits;
+using test_support::floatOfBits;
 using test_support::Random;
 
 // One character a sample: '0' 0, '1' 1, '-' -1, 'n' NaN.
@@ -116,7 +117,7 @@ float gateValue(Random& r)
 
 int16_t stageValue(Random& r) { return static_cast<int16_t>(r.chance(8) ? r.next() : r.below(10) - 1); }
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b) { return bits(a) == bits(b); }
 
 // What a process call tells the host: starts by sample, and the idle routine due, which
 // the module asks for once however many samples answer it in a row.
@@ -128,10 +129,7 @@ void note(std::string& log, bool started, bool idle_due, int32_t k)
 
 std::string stateOf(const EnvelopeGenerator& g)
 {
-    uint32_t level_bits, gate_bits;
-    std::memcpy(&level_bits, &g.level, 4);
-    std::memcpy(&gate_bits, &g.prev_gate, 4);
-    return "level " + std::to_string(level_bits) + " prev_gate " + std::to_string(gate_bits) + " stage " +
+    return "level " + std::to_string(bits(g.level)) + " prev_gate " + std::to_string(bits(g.prev_gate)) + " stage " +
            std::to_string(g.stage) + " hold_counter " + std::to_string(g.hold_counter) + " idle_countdown " +
            std::to_string(g.idle_countdown) + " running " + std::to_string(g.running);
 }
@@ -213,13 +211,6 @@ public:
 private:
     uint32_t m_saved;
 };
-
-float floatOfBits(uint32_t bits)
-{
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 // A rate in units of the grid spacing of a binade: whole, halfway (a tie under
 // round-to-nearest-even), a quarter either side of it, or any fraction; small or large.
@@ -389,7 +380,7 @@ TEST(EnvelopeFastLayer, MovingStagesGiveTheRulesLevelsInEveryFloatMode)
             movingStage(r, level, exponent, spacings, grows, plain.tables.stage_rate[t], plain.tables.stage_level[t]);
             level = plain.tables.stage_level[t];
             if (!std::isfinite(level) || level == 0.0f) break;
-            exponent = static_cast<int32_t>((std::bit_cast<uint32_t>(level) >> 23) & 0xFFu);
+            exponent = static_cast<int32_t>((bits(level) >> 23) & 0xFFu);
             spacings = rateInSpacings(r);
             grows = r.chance(2);
         }

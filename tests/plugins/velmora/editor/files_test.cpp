@@ -14,6 +14,7 @@
 
 #include "editor_fixture.h"
 #include "platform/files.h"
+#include "support/bits.h"
 #include "velmora/editor/node_text.h"
 
 #if defined(_WIN32)
@@ -56,10 +57,7 @@ uint32_t word32(const std::string& bytes, size_t at)
 }
 float real32(const std::string& bytes, size_t at)
 {
-    const uint32_t bits = word32(bytes, at);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
+    return test_support::floatOfBits(word32(bytes, at));
 }
 int16_t word16(const std::string& bytes, size_t at)
 {
@@ -91,8 +89,7 @@ std::string bytesOf(const FileFields& f)
 {
     std::string out;
     auto put32 = [&](float value) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
+        const uint32_t bits = test_support::bits(value);
         for (int i = 0; i < 4; ++i) out += static_cast<char>(bits >> (8 * i));
     };
     auto put16 = [&](int16_t value) {

@@ -1,12 +1,14 @@
 // The editor dispatcher: which operation each opcode reaches, with which arguments.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "framework/se_gui_base.h"
+#include "support/bits.h"
 
 namespace {
+
+using test_support::floatOfBits;
 
 struct Call {
     std::string what;
@@ -30,13 +32,6 @@ private:
     std::vector<Call>& m_calls;
 };
 
-float bitsAsFloat(int32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 }  // namespace
 
 TEST(EditorBase, OpcodesReachTheirOperations)
@@ -59,9 +54,9 @@ TEST(EditorBase, OpcodesReachTheirOperations)
         {EditorInitialise, 1, 0, nullptr, 0, 0, {"initialise", 1}},
         {EditorInitialise, 0, 0, nullptr, 0, 0, {"initialise", 0}},
         {EditorInitialise, 2, 0, nullptr, 0, 0, {"initialise", 0}},
-        {EditorMouseDown, 40, 25, &window, bitsAsFloat(0x9), 0, {"down", 9, 40, 25, &window}},
-        {EditorMouseUp, 1, 2, &window, bitsAsFloat(0x2), 0, {"up", 2, 1, 2, &window}},
-        {EditorMouseMove, -3, 4, &window, bitsAsFloat(0x1), 0, {"move", 1, -3, 4, &window}},
+        {EditorMouseDown, 40, 25, &window, floatOfBits(0x9), 0, {"down", 9, 40, 25, &window}},
+        {EditorMouseUp, 1, 2, &window, floatOfBits(0x2), 0, {"up", 2, 1, 2, &window}},
+        {EditorMouseMove, -3, 4, &window, floatOfBits(0x1), 0, {"move", 1, -3, 4, &window}},
         {EditorAudioMessage, 4, MessageOpen, const_cast<int*>(&marker), 0, 0, {"message", MessageOpen, 4, 0, &marker}},
         {EditorPinChanged, 12, 0, nullptr, 0, 0, {"pin", 12, 1}},
     };

@@ -37,19 +37,6 @@ fail() {
 . "$(dirname "${BASH_SOURCE[0]}")/../../../support/xvfb.sh"
 start_xvfb
 
-# The id of the shown window with exactly this title, while the host still runs; up to
-# 90 s.
-wait_window() {
-  local title=$1 id
-  for _ in $(seq 1 360); do
-    id=$(timeout 5 xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$host" 2>/dev/null || return 1
-    sleep 0.25
-  done
-  return 1
-}
-
 # Types a file name into the dialog's name box, which has the focus, and presses Return.
 answer() {
   local id=$1 name=$2 focused=""
@@ -81,7 +68,7 @@ drag=(-g "drag node 1 by 20,-50" -g "drag node 2 by 30,-20")
 timeout 120 wine "$modhost" edit "$plugin" --system-dialogs "${drag[@]}" -g "set Save=1" -g "set Save=0" \
   >save.out 2>&1 </dev/null &
 host=$!
-id=$(wait_window "Save As") || fail "no window \"Save As\""
+id=$(wait_for_window '^Save As$' 90 "$host") || fail "no window \"Save As\""
 answer "$id" real
 finish_host
 [ "$(stat -c %s real.tr8 2>/dev/null || echo 0)" -eq 148 ] || fail "real.tr8 is not a 148-byte file"
@@ -96,7 +83,7 @@ cmp -s real.tr8 scripted.tr8 || fail "the file saved through the real dialog dif
 timeout 120 wine "$modhost" edit "$plugin" --system-dialogs -g "set Load=1" -g "set Load=0" \
   >load.out 2>&1 </dev/null &
 host=$!
-id=$(wait_window "Open") || fail "no window \"Open\""
+id=$(wait_for_window '^Open$' 90 "$host") || fail "no window \"Open\""
 answer "$id" real.tr8
 finish_host
 nodes=$(pin_line nodes save.out)

@@ -18,6 +18,7 @@
 #include "modhost/library.h"
 #include "reference_envelope.h"
 #include "support/plugin_path.h"
+#include "support/bits.h"
 #include "support/random.h"
 #include "support/scripted_host.h"
 #include "velmora/pins.h"
@@ -118,7 +119,7 @@ int16_t stageValue(Random& r)
     return static_cast<int16_t>(r.below(10) - 1);
 }
 
-bool sameSample(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameSample(float a, float b) { return (std::isnan(a) && std::isnan(b)) || test_support::bits(a) == test_support::bits(b); }
 
 // What the host saw of the rule: status reports, sleep requests, routine switches.
 std::vector<HostCall> observable(const std::vector<HostCall>& calls)

@@ -1,11 +1,13 @@
 // One fixed envelope rendered through the real library must match the committed
 // samples bit for bit, on every target.
 #include <cstdio>
-#include <cstring>
 
 #include "engine_fixture.h"
+#include "support/bits.h"
 
 namespace {
+
+using test_support::bits;
 
 std::vector<float> readRawFloats(const std::string& path)
 {
@@ -17,13 +19,6 @@ std::vector<float> readRawFloats(const std::string& path)
     while ((got = std::fread(buffer, sizeof(float), 1024, file)) > 0) samples.insert(samples.end(), buffer, buffer + got);
     std::fclose(file);
     return samples;
-}
-
-uint32_t bits(float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    return u;
 }
 
 }  // namespace

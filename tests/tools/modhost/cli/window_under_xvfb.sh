@@ -81,13 +81,7 @@ for _ in $(seq 1 360); do
 done
 [ -n "$origin" ] || fail "no window within 90 s"
 read -r ox oy <<<"$origin"
-id=""
-for _ in $(seq 1 120); do
-  id=$(timeout 5 xdotool search --onlyvisible --name "^modhost window: Velmora" 2>/dev/null | head -n1 || true)
-  [ -n "$id" ] && break
-  sleep 0.25
-done
-[ -n "$id" ] || fail "no window titled \"modhost window: Velmora\""
+id=$(wait_for_window "^modhost window: Velmora" 30 "$window") || fail "no window titled \"modhost window: Velmora\""
 # A new editor's stage pins and view, as the title shows them: stages counted from one, the
 # sustain stage past the last as none.
 want_title="modhost window: Velmora | stages 8 | sustain none | zoom 1.00, scroll 0.00"
@@ -98,6 +92,17 @@ for _ in $(seq 1 40); do
   sleep 0.25
 done
 [ "$title" = "$want_title" ] || fail "the window is titled \"$title\", not \"$want_title\""
+
+# Escape closes the window: modhost must end within 30 s, with exit 0.
+close_with_escape() {
+  local what=$1 status=0
+  timeout 10 xdotool key Escape
+  for _ in $(seq 1 120); do kill -0 "$window" 2>/dev/null || break; sleep 0.25; done
+  if kill -0 "$window" 2>/dev/null; then fail "$what did not close on Escape"; fi
+  wait "$window" || status=$?
+  window=""
+  [ "$status" -eq 0 ] || fail "modhost window: $what ended with $status"
+}
 
 at() { local x=${1%,*} y=${1#*,}; echo "$((ox + x)) $((oy + y))"; }
 sleep 0.5
@@ -112,25 +117,15 @@ for move in "${moves[@]}"; do gestures+=(-g "move $move left"); done
 gestures+=(-g "release $release")
 timeout 120 "${runner[@]}" "$modhost" paint "$plugin" --size 400x200 "${gestures[@]}" -o expected.png >paint.out 2>&1 ||
   fail "modhost paint failed"
-same=""
-for _ in $(seq 1 40); do
-  if timeout 10 "$snap" "$ox" "$oy" 401 201 expected.png 2>snap.err; then same=1; break; fi
-  sleep 0.25
-done
-[ -n "$same" ] || fail "the window does not show what modhost paint draws: $(cat snap.err)"
+wait_for_picture "$snap" "$ox" "$oy" 401 201 expected.png ||
+  fail "the window does not show what modhost paint draws: $(cat snap.log)"
 
 # Space writes the envelope (no audio device is asked for: --wav), Escape closes.
 timeout 10 xdotool key space
 for _ in $(seq 1 120); do grep -q "^wrote" window.out && break; sleep 0.25; done
 grep -q "^wrote" window.out || fail "Space wrote nothing"
 [ -s space.wav ] || fail "space.wav is empty"
-timeout 10 xdotool key Escape
-for _ in $(seq 1 120); do kill -0 "$window" 2>/dev/null || break; sleep 0.25; done
-kill -0 "$window" 2>/dev/null && fail "the window did not close on Escape"
-status=0
-wait "$window" || status=$?
-window=""
-[ "$status" -eq 0 ] || fail "modhost window ended with $status"
+close_with_escape "the window"
 
 # The saved pins are those modhost edit leaves after the same gestures.
 timeout 120 "${runner[@]}" "$modhost" edit "$plugin" --size 400x200 "${gestures[@]}" >edit.out 2>&1 ||
@@ -159,21 +154,9 @@ for _ in $(seq 1 360); do
   sleep 0.25
 done
 grep -q "^window ready" window.out || fail "no window for the two-module patch within 90 s"
-id=""
-for _ in $(seq 1 120); do
-  id=$(timeout 5 xdotool search --onlyvisible --name "^modhost window: Velmora" 2>/dev/null | head -n1 || true)
-  [ -n "$id" ] && break
-  sleep 0.25
-done
-[ -n "$id" ] || fail "no window for the two-module patch"
+wait_for_window "^modhost window: Velmora" 30 "$window" >/dev/null || fail "no window for the two-module patch"
 sleep 0.5
-timeout 10 xdotool key Escape
-for _ in $(seq 1 120); do kill -0 "$window" 2>/dev/null || break; sleep 0.25; done
-kill -0 "$window" 2>/dev/null && fail "the two-module window did not close on Escape"
-status=0
-wait "$window" || status=$?
-window=""
-[ "$status" -eq 0 ] || fail "modhost window of the two-module patch ended with $status"
+close_with_escape "the two-module window"
 tr -d '\r' <two.json >two_saved.json
 for want in '"name": "filter"' '"Input": "saw:110"' '"to": "filter.Center Freq"' '"Sustain Seg": "2"' \
   '"Bkgd RGB": "2565927"'; do

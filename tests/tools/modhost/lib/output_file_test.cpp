@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "modhost/output_check.h"
 #include "modhost/output_file.h"
 #include "scratch_folder.h"
+#include "support/bits.h"
 
 using namespace modhost;
 namespace fs = std::filesystem;
@@ -197,7 +197,7 @@ TEST_F(OutputFiles, CsvLinesAreThoseOfPrintf)
                                  std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
                                  -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
                                  -std::numeric_limits<float>::quiet_NaN(), 999999999.0f, 0.999999999f, 1e16f, 123456.789f};
-    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(static_cast<uint32_t>(random())));
+    for (int i = 0; i < 200000; ++i) values.push_back(test_support::floatOfBits(static_cast<uint32_t>(random())));
     std::uniform_real_distribution<float> audio(-1.0f, 1.0f);
     for (int i = 0; i < 50000; ++i) values.push_back(audio(random));
     for (size_t i = 0; i < values.size(); ++i) {
@@ -205,7 +205,7 @@ TEST_F(OutputFiles, CsvLinesAreThoseOfPrintf)
         char fast[kCsvLineMax], plain[kCsvLineMax];
         const size_t n = csvLine(fast, frame, values[i]);
         ASSERT_EQ(std::string(fast, n), std::string(plain, csvLinePlain(plain, frame, values[i])))
-            << "bits " << std::bit_cast<uint32_t>(values[i]);
+            << "bits " << test_support::bits(values[i]);
     }
 
     const std::string path = file("lines.csv");

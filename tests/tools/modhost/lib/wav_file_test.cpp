@@ -16,6 +16,7 @@
 #include "modhost/audio_io.h"
 #include "modhost/wav_format.h"
 #include "scratch_folder.h"
+#include "support/bits.h"
 
 #if !defined(_WIN32)
 #include <sndfile.h>
@@ -100,8 +101,9 @@ protected:
     }
     static std::vector<uint32_t> bitsOf(const std::vector<float>& samples)
     {
-        std::vector<uint32_t> bits(samples.size());
-        if (!samples.empty()) std::memcpy(bits.data(), samples.data(), samples.size() * 4);
+        std::vector<uint32_t> bits;
+        bits.reserve(samples.size());
+        for (float v : samples) bits.push_back(test_support::bits(v));
         return bits;
     }
 };
@@ -240,8 +242,7 @@ TEST_F(WavFiles, LibsndfileReadsBackWhatTheWriterWrote)
         const int rate = 8000 + static_cast<int>(random() % 100000);
         std::vector<float> frames((random() % 20000) * static_cast<size_t>(channels));
         for (float& v : frames) {
-            const uint32_t bits = random() % 5 == 0 ? 0x00000001u * (random() % 0x800000) : random();
-            std::memcpy(&v, &bits, 4);
+            v = test_support::floatOfBits(random() % 5 == 0 ? 0x00000001u * (random() % 0x800000) : random());
             if (v != v) v = -0.0f;  // a NaN read through a library may come back quiet
         }
         const std::string path = (dir / ("w" + std::to_string(round) + ".wav")).string();
