@@ -55,10 +55,12 @@ struct DesignRate {
 extern const float kTwoPi;
 DesignRate designRate(float sample_rate);
 
+// The plain design of one set in float through the tables (design_lanes.h over one
+// lane); Module::designCoefficientsInForce designs an instance's own set with it.
 // Writes the coefficients of types 0 to 6; any other type leaves them untouched.
 // Frequency and bandwidth are forced into range first (NaN goes to the floor).
-void designCoefficients(const Tables& tables, const DesignRate& rate, int32_t filter_type,
-                        float frequency_hz, float bandwidth_octaves, float gain_db, Coefficients& out);
+void designFromTables(const Tables& tables, const DesignRate& rate, int32_t filter_type,
+                      float frequency_hz, float bandwidth_octaves, float gain_db, Coefficients& out);
 
 // "SE 0 - 10 volts" mode: a sample of 1.0 is 10 volts. Each result is rounded to single
 // precision once; the positions and fractions on the way stay in double.

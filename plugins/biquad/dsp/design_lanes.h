@@ -1,5 +1,5 @@
 // The coefficient design, written once over a lane type (lanes.h): one design at a
-// time in float (designCoefficients, the Economy operations), or four at once in
+// time in float (designFromTables, the Economy operations), or four at once in
 // Float4 (Fast Modulation, whose designs are independent of each other and hide the
 // long chain of look-ups and divisions in each other's shadow). Every expression is
 // evaluated in double and rounded to single precision only where a named value is

@@ -25,7 +25,7 @@ struct Designer {
     {
         Coefficients k;
         biquad_test::Truncating mode;
-        designCoefficients(*tables, rate, type, hz, octaves, gain_db, k);
+        designFromTables(*tables, rate, type, hz, octaves, gain_db, k);
         return k;
     }
     std::shared_ptr<const Tables> tables;
@@ -202,7 +202,7 @@ TEST(Design, TypesOutsideTheDesignedOnesLeaveTheCoefficients)
     const Designer d;
     for (int type : {7, 8, -1, 1000}) {
         Coefficients k{1, 2, 3, 4, 5};
-        designCoefficients(*d.tables, d.rate, type, 1000, 1, 0, k);
+        designFromTables(*d.tables, d.rate, type, 1000, 1, 0, k);
         EXPECT_TRUE(same(k, Coefficients{1, 2, 3, 4, 5})) << type;
     }
 }

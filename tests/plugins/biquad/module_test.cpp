@@ -62,11 +62,11 @@ Coefficients designed(const Harness& h, int type, float hz, float octaves, float
 {
     Coefficients k;
     if (!truncating) {
-        biquad::designCoefficients(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
+        biquad::designFromTables(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
         return k;
     }
     biquad_test::Truncating mode;
-    biquad::designCoefficients(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
+    biquad::designFromTables(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
     return k;
 }
 
