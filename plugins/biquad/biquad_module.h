@@ -11,7 +11,7 @@
 
 namespace biquad {
 
-class Module : public legacy::SEModule_base {
+class Module : public se::legacy::SEModule_base {
 public:
     explicit Module(HostCallback callback);
     ~Module() override;

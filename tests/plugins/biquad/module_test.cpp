@@ -21,7 +21,7 @@ namespace {
 using biquad::Coefficients;
 using biquad::Module;
 using biquad_test::Harness;
-using ProcessFunction = biquad::legacy::SEModule_base::ProcessFunction;
+using ProcessFunction = se::legacy::SEModule_base::ProcessFunction;
 
 constexpr int32_t kFreq = 1, kBandwidth = 2, kGain = 3, kType = 4, kA0 = 5, kMode = 11, kQuality = 12;
 
