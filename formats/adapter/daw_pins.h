@@ -36,6 +36,16 @@ struct DawPin {
     bool streams = false;
 };
 
+// A list of plain labels ("a,b,c", no "label=value"), each item valued by its place.
+constexpr bool plainLabels(const char* list)
+{
+    if (!list) return false;
+    for (const char* c = list; *c; ++c) {
+        if (*c == '=') return false;
+    }
+    return true;
+}
+
 // The role a pin's row allows: a table row that names another fails to compile.
 constexpr bool roleFits(const se::PinRow& row, DawRole role)
 {
@@ -58,6 +68,12 @@ constexpr bool tableFits(const se::PinRow (&rows)[N], const DawPin (&pins)[N])
         if (!roleFits(rows[n], pins[n].role)) return false;
         if (pins[n].role == DawRole::Parameter || pins[n].role == DawRole::ModulatedInput) {
             if (!(pins[n].minimum <= pins[n].default_value && pins[n].default_value <= pins[n].maximum)) return false;
+        }
+        // An enum of plain labels ranges over exactly its places, 0 to the last item.
+        if (pins[n].role == DawRole::Parameter && rows[n].data_type == PinEnum) {
+            const char* list = pins[n].labels ? pins[n].labels : rows[n].list;
+            if (plainLabels(list) && !(pins[n].minimum == 0 && pins[n].maximum == se::listItemCount(list) - 1))
+                return false;
         }
     }
     return true;

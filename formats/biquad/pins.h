@@ -15,7 +15,7 @@ inline constexpr adapter::DawPin kDawPins[kPinCount] = {
     {DawRole::ModulatedInput, 0, 20000, 1000, "Hz", nullptr, false},  // Center Freq
     {DawRole::ModulatedInput, 0, 20, 3, "octaves", nullptr, false},   // Bandwidth
     {DawRole::ModulatedInput, -30, 30, 0, "dB", nullptr, false},      // Gain
-    {DawRole::Parameter, 0, 7, 0, nullptr, nullptr, true},            // Filter Type
+    {DawRole::Parameter, 0, kFilterTypeCount - 1, 0, nullptr, nullptr, true},  // Filter Type
     {DawRole::ModulatedInput, -10, 10, 0, nullptr, nullptr, false},   // a0
     {DawRole::ModulatedInput, -10, 10, 0, nullptr, nullptr, false},   // a1
     {DawRole::ModulatedInput, -10, 10, 0, nullptr, nullptr, false},   // a2

@@ -12,6 +12,7 @@ const char kAbout[] =
     "Second-order filter: eight responses, Hz or 0-10 V control, two qualities.\n"
     "Written by the Velmora developers, 2026.\n"
     "Free to use in any patch.";
+static_assert(kFilterTypeCount == 8, "kAbout counts the responses");
 
 }  // namespace
 

@@ -1,4 +1,5 @@
-// The enum items a DAW is shown, read from a "label=value" or plain list.
+// The enum items a DAW is shown, read from a "label=value" or plain list, their count, and
+// the range a DAW table gives an enum of plain labels.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,6 +43,57 @@ TEST(EnumItems, ValuedAndPlainItemsAndOddTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list ? c.list : "(null)");
         EXPECT_EQ(itemsOf(c.list), c.items);
+    }
+}
+
+TEST(EnumItems, ItemCountIsTheItemsShown)
+{
+    struct Case {
+        const char* list;
+        int32_t items;
+    };
+    const Case cases[] = {
+        {"No,Yes", 2},  {"1=0,2=1,None=8", 3}, {"A,,B,", 3}, {",", 1}, {",a", 2},
+        {"a,,", 2},     {"single", 1},         {"", 0},      {nullptr, 0},
+        {"LP,HP,BP,Notch,EQ Peak,Low Shelf,High Shelf,Custom", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list ? c.list : "(null)");
+        EXPECT_EQ(se::listItemCount(c.list), c.items);
+        EXPECT_EQ(static_cast<size_t>(se::listItemCount(c.list)), itemsOf(c.list).size());
+    }
+}
+
+// A DAW table's enum parameter of plain labels spans exactly its items; valued labels
+// and other pins are left to their own ranges.
+TEST(EnumItems, TableRangeOfPlainLabelsIsTheirPlaces)
+{
+    struct Case {
+        int32_t data_type;
+        const char* list;    // the row's
+        const char* labels;  // the table's
+        float minimum, maximum;
+        bool fits;
+    };
+    const Case cases[] = {
+        {PinEnum, "a,b,c", nullptr, 0, 2, true},
+        {PinEnum, "a,b,c", nullptr, 0, 3, false},
+        {PinEnum, "a,b,c", nullptr, 0, 1, false},
+        {PinEnum, "a,b,c", nullptr, 1, 2, false},
+        {PinEnum, "a,b,c", "x,y", 0, 1, true},
+        {PinEnum, "a,b,c", "x,y", 0, 2, false},
+        {PinEnum, "a,b,c", "1=0,None=8", 0, 8, true},
+        {PinEnum, "a=1,b=5", nullptr, 0, 5, true},
+        {PinInt, nullptr, nullptr, 0, 100, true},
+        {PinFloat, "a,b", nullptr, -1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list ? c.list : "(null)") + " / " + (c.labels ? c.labels : "(null)") + " " +
+                     std::to_string(c.minimum) + ".." + std::to_string(c.maximum));
+        const se::PinRow rows[1] = {{"P", PinInput, c.data_type, 0, "0", c.list}};
+        const adapter::DawPin pins[1] = {
+            {adapter::DawRole::Parameter, c.minimum, c.maximum, c.minimum, nullptr, c.labels, true}};
+        EXPECT_EQ(adapter::tableFits(rows, pins), c.fits);
     }
 }
 
