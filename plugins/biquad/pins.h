@@ -46,6 +46,6 @@ inline constexpr se::PinRow kPinRows[kPinCount] = {
 };
 
 // One item of "Filter Type" for each FilterType, in its order.
-static_assert(se::listItemCount(kPinRows[kPinFilterType].list) == kFilterTypeCount);
+static_assert(se::listItemCount(kPinRows[kPinFilterType].list) == kFilterTypeCount, "one item for each FilterType");
 
 }  // namespace biquad
