@@ -20,16 +20,18 @@ enum class DawRole : uint8_t {
     None             // not shown to the DAW (an editor's momentary button)
 };
 
+// A table writes its rows with designated initialisers, naming only the fields that
+// matter to a pin; every field but the role has a default.
 struct DawPin {
     DawRole role;
-    float minimum;        // parameters and modulated inputs
-    float maximum;
-    float default_value;  // what a new instance starts with
-    const char* unit;     // "Hz", "dB", ...; null for none
+    float minimum = 0.0f;        // parameters and modulated inputs
+    float maximum = 0.0f;
+    float default_value = 0.0f;  // what a new instance starts with
+    const char* unit = nullptr;  // "Hz", "dB", ...; null for none
     // Enum labels with their values, "label=value,..." or "label,label,..." (values
     // counting from 0); null takes the pin row's own list.
-    const char* labels;
-    bool integer;  // stepped in whole numbers
+    const char* labels = nullptr;
+    bool integer = false;  // stepped in whole numbers
     // An audio signal: the module is told it streams, always. Without it an input that
     // holds a value is reported as changing once where it changes, as a gate or a knob
     // reaches a module, and a module may treat a held input as no signal at all.
@@ -109,14 +111,14 @@ namespace adapter {
 // its default. `text` is the value of a State pin, `number` that of any other.
 struct PresetValue {
     int pin;
-    float number;
-    const char* text;
+    float number = 0.0f;
+    const char* text = nullptr;
 };
 
 struct DawPreset {
     const char* name;
-    const PresetValue* values;
-    int count;
+    const PresetValue* values = nullptr;
+    int count = 0;
 };
 
 }  // namespace adapter

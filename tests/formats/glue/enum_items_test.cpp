@@ -91,8 +91,12 @@ TEST(EnumItems, TableRangeOfPlainLabelsIsTheirPlaces)
         SCOPED_TRACE(std::string(c.list ? c.list : "(null)") + " / " + (c.labels ? c.labels : "(null)") + " " +
                      std::to_string(c.minimum) + ".." + std::to_string(c.maximum));
         const se::PinRow rows[1] = {{"P", PinInput, c.data_type, 0, "0", c.list}};
-        const adapter::DawPin pins[1] = {
-            {adapter::DawRole::Parameter, c.minimum, c.maximum, c.minimum, nullptr, c.labels, true}};
+        const adapter::DawPin pins[1] = {{.role = adapter::DawRole::Parameter,
+                                          .minimum = c.minimum,
+                                          .maximum = c.maximum,
+                                          .default_value = c.minimum,
+                                          .labels = c.labels,
+                                          .integer = true}};
         EXPECT_EQ(adapter::tableFits(rows, pins), c.fits);
     }
 }
@@ -101,8 +105,8 @@ TEST(EnumItems, HostValuesFitTheirPin)
 {
     const se::PinRow enum_row{"E", PinInput, PinEnum, 0, "0", "a,b,c"};
     const se::PinRow float_row{"F", PinInput, PinFloat, 0, nullptr, nullptr};
-    const adapter::DawPin enum_pin{adapter::DawRole::Parameter, 0, 2, 1, nullptr, nullptr, false};
-    const adapter::DawPin float_pin{adapter::DawRole::Parameter, -1, 1, 0.5f, nullptr, nullptr, false};
+    const adapter::DawPin enum_pin{.role = adapter::DawRole::Parameter, .minimum = 0, .maximum = 2, .default_value = 1};
+    const adapter::DawPin float_pin{.role = adapter::DawRole::Parameter, .minimum = -1, .maximum = 1, .default_value = 0.5f};
     EXPECT_EQ(daw::fitValue(enum_row, enum_pin, 1.5f), 2.0f);  // an enum is whole even unmarked
     EXPECT_EQ(daw::fitValue(enum_row, enum_pin, -7.0f), 0.0f);
     EXPECT_EQ(daw::fitValue(float_row, float_pin, 0.25f), 0.25f);
