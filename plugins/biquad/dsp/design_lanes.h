@@ -1,12 +1,14 @@
 // The coefficient design, written once over a lane type (lanes.h): one design at a
-// time in float (designFromTables, the Economy operations), or four at once in
-// Float4 (Fast Modulation, whose designs are independent of each other and hide the
-// long chain of look-ups and divisions in each other's shadow). Every expression is
-// evaluated in double and rounded to single precision only where a named value is
-// stored (w0, s, c, q, alpha, A, beta, the six terms, g, the coefficients): the
-// arithmetic of a 53-bit FPU, the same on both targets (SSE2 double, no contraction).
-// Table positions and fractions are never stored. Inline (BIQUAD_LANES_INLINE, lanes.h),
-// so that the per-sample loops get it without a call.
+// time in float (designFromTables, the Economy operations), or several side by side
+// for Fast Modulation, whose designs are independent of each other and hide the long
+// chain of look-ups and divisions in each other's shadow: four in Float4, or natively,
+// where the processor has AVX2, eight in Float8 or sixteen in Float16, the width an
+// instance starts with there (fast_modulation.cpp). Every expression is evaluated in
+// double and rounded to single precision only where a named value is stored (w0, s, c,
+// q, alpha, A, beta, the six terms, g, the coefficients): the arithmetic of a 53-bit
+// FPU, the same on both targets (SSE2 double, no contraction). Table positions and
+// fractions are never stored. Inline (BIQUAD_LANES_INLINE, lanes.h), so that the
+// per-sample loops get it without a call.
 #pragma once
 
 #include <cmath>
