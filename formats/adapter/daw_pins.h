@@ -71,11 +71,11 @@ constexpr bool tableFits(const se::PinRow (&rows)[N], const DawPin (&pins)[N])
         if (pins[n].role == DawRole::Parameter || pins[n].role == DawRole::ModulatedInput) {
             if (!(pins[n].minimum <= pins[n].default_value && pins[n].default_value <= pins[n].maximum)) return false;
         }
-        // An enum of plain labels ranges over exactly its places, 0 to the last item.
-        if (pins[n].role == DawRole::Parameter && rows[n].data_type == PinEnum) {
-            const char* list = pins[n].labels ? pins[n].labels : rows[n].list;
-            if (plainLabels(list) && !(pins[n].minimum == 0 && pins[n].maximum == se::listItemCount(list) - 1))
-                return false;
+        // An enum whose row lists plain labels ranges over exactly their places, 0 to the
+        // last item. The row's list, not the table's labels: rows hold literals, and the
+        // address of a named array is no constant a null test can read under UBSan.
+        if (pins[n].role == DawRole::Parameter && rows[n].data_type == PinEnum && plainLabels(rows[n].list)) {
+            if (!(pins[n].minimum == 0 && pins[n].maximum == se::listItemCount(rows[n].list) - 1)) return false;
         }
     }
     return true;

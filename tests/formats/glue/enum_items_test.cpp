@@ -64,8 +64,9 @@ TEST(EnumItems, ItemCountIsTheItemsShown)
     }
 }
 
-// A DAW table's enum parameter of plain labels spans exactly its items; valued labels
-// and other pins are left to their own ranges.
+// A DAW table's enum parameter whose row lists plain labels spans exactly their places,
+// whatever labels the table shows; valued lists, rows with no list and other pins are
+// left to their own ranges.
 TEST(EnumItems, TableRangeOfPlainLabelsIsTheirPlaces)
 {
     struct Case {
@@ -80,9 +81,9 @@ TEST(EnumItems, TableRangeOfPlainLabelsIsTheirPlaces)
         {PinEnum, "a,b,c", nullptr, 0, 3, false},
         {PinEnum, "a,b,c", nullptr, 0, 1, false},
         {PinEnum, "a,b,c", nullptr, 1, 2, false},
-        {PinEnum, "a,b,c", "x,y", 0, 1, true},
-        {PinEnum, "a,b,c", "x,y", 0, 2, false},
-        {PinEnum, "a,b,c", "1=0,None=8", 0, 8, true},
+        {PinEnum, "a,b,c", "x,y", 0, 2, true},
+        {PinEnum, "a,b,c", "x,y", 0, 1, false},
+        {PinEnum, nullptr, "1=0,None=8", 0, 8, true},
         {PinEnum, "a=1,b=5", nullptr, 0, 5, true},
         {PinInt, nullptr, nullptr, 0, 100, true},
         {PinFloat, "a,b", nullptr, -1, 1, true},
