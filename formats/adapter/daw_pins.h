@@ -20,21 +20,33 @@ enum class DawRole : uint8_t {
     None             // not shown to the DAW (an editor's momentary button)
 };
 
+// A table writes its rows with designated initialisers, naming only the fields that
+// matter to a pin; every field but the role has a default.
 struct DawPin {
     DawRole role;
-    float minimum;        // parameters and modulated inputs
-    float maximum;
-    float default_value;  // what a new instance starts with
-    const char* unit;     // "Hz", "dB", ...; null for none
+    float minimum = 0.0f;        // parameters and modulated inputs
+    float maximum = 0.0f;
+    float default_value = 0.0f;  // what a new instance starts with
+    const char* unit = nullptr;  // "Hz", "dB", ...; null for none
     // Enum labels with their values, "label=value,..." or "label,label,..." (values
     // counting from 0); null takes the pin row's own list.
-    const char* labels;
-    bool integer;  // stepped in whole numbers
+    const char* labels = nullptr;
+    bool integer = false;  // stepped in whole numbers
     // An audio signal: the module is told it streams, always. Without it an input that
     // holds a value is reported as changing once where it changes, as a gate or a knob
     // reaches a module, and a module may treat a held input as no signal at all.
     bool streams = false;
 };
+
+// A list of plain labels ("a,b,c", no "label=value"), each item valued by its place.
+constexpr bool plainLabels(const char* list)
+{
+    if (!list) return false;
+    for (const char* c = list; *c; ++c) {
+        if (*c == '=') return false;
+    }
+    return true;
+}
 
 // The role a pin's row allows: a table row that names another fails to compile.
 constexpr bool roleFits(const se::PinRow& row, DawRole role)
@@ -58,6 +70,12 @@ constexpr bool tableFits(const se::PinRow (&rows)[N], const DawPin (&pins)[N])
         if (!roleFits(rows[n], pins[n].role)) return false;
         if (pins[n].role == DawRole::Parameter || pins[n].role == DawRole::ModulatedInput) {
             if (!(pins[n].minimum <= pins[n].default_value && pins[n].default_value <= pins[n].maximum)) return false;
+        }
+        // An enum whose row lists plain labels ranges over exactly their places, 0 to the
+        // last item. The row's list, not the table's labels: rows hold literals, and the
+        // address of a named array is no constant a null test can read under UBSan.
+        if (pins[n].role == DawRole::Parameter && rows[n].data_type == PinEnum && plainLabels(rows[n].list)) {
+            if (!(pins[n].minimum == 0 && pins[n].maximum == se::listItemCount(rows[n].list) - 1)) return false;
         }
     }
     return true;
@@ -93,14 +111,14 @@ namespace adapter {
 // its default. `text` is the value of a State pin, `number` that of any other.
 struct PresetValue {
     int pin;
-    float number;
-    const char* text;
+    float number = 0.0f;
+    const char* text = nullptr;
 };
 
 struct DawPreset {
     const char* name;
-    const PresetValue* values;
-    int count;
+    const PresetValue* values = nullptr;
+    int count = 0;
 };
 
 }  // namespace adapter

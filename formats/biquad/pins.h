@@ -10,20 +10,25 @@ namespace biquad {
 using adapter::DawRole;
 
 inline constexpr adapter::DawPin kDawPins[kPinCount] = {
-    // The filter writes silence while no input streams: the signal always does.
-    {DawRole::AudioIn, 0, 0, 0, nullptr, nullptr, false, true},       // Input
-    {DawRole::ModulatedInput, 0, 20000, 1000, "Hz", nullptr, false},  // Center Freq
-    {DawRole::ModulatedInput, 0, 20, 3, "octaves", nullptr, false},   // Bandwidth
-    {DawRole::ModulatedInput, -30, 30, 0, "dB", nullptr, false},      // Gain
-    {DawRole::Parameter, 0, 7, 0, nullptr, nullptr, true},            // Filter Type
-    {DawRole::ModulatedInput, -10, 10, 0, nullptr, nullptr, false},   // a0
-    {DawRole::ModulatedInput, -10, 10, 0, nullptr, nullptr, false},   // a1
-    {DawRole::ModulatedInput, -10, 10, 0, nullptr, nullptr, false},   // a2
-    {DawRole::ModulatedInput, -10, 10, 0, nullptr, nullptr, false},   // b1
-    {DawRole::ModulatedInput, -10, 10, 0, nullptr, nullptr, false},   // b2
-    {DawRole::AudioOut, 0, 0, 0, nullptr, nullptr, false},            //   Output
-    {DawRole::Parameter, 0, 1, 0, nullptr, nullptr, true},            // Input Mode
-    {DawRole::Parameter, 0, 1, 0, nullptr, nullptr, true},            // Quality
+    // Input: the filter writes silence while no input streams, so the signal always does.
+    {.role = DawRole::AudioIn, .streams = true},
+    // Center Freq, Bandwidth, Gain
+    {.role = DawRole::ModulatedInput, .minimum = 0, .maximum = 20000, .default_value = 1000, .unit = "Hz"},
+    {.role = DawRole::ModulatedInput, .minimum = 0, .maximum = 20, .default_value = 3, .unit = "octaves"},
+    {.role = DawRole::ModulatedInput, .minimum = -30, .maximum = 30, .default_value = 0, .unit = "dB"},
+    // Filter Type
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = kFilterTypeCount - 1, .default_value = 0, .integer = true},
+    // a0, a1, a2, b1, b2
+    {.role = DawRole::ModulatedInput, .minimum = -10, .maximum = 10, .default_value = 0},
+    {.role = DawRole::ModulatedInput, .minimum = -10, .maximum = 10, .default_value = 0},
+    {.role = DawRole::ModulatedInput, .minimum = -10, .maximum = 10, .default_value = 0},
+    {.role = DawRole::ModulatedInput, .minimum = -10, .maximum = 10, .default_value = 0},
+    {.role = DawRole::ModulatedInput, .minimum = -10, .maximum = 10, .default_value = 0},
+    // "  Output"
+    {.role = DawRole::AudioOut},
+    // Input Mode, Quality
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = 1, .default_value = 0, .integer = true},
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = 1, .default_value = 0, .integer = true},
 };
 
 static_assert(adapter::tableFits(kPinRows, kDawPins));

@@ -13,28 +13,28 @@ namespace presets {
 // A low pass at 800 Hz with a narrow 0.4-octave bandwidth: about 11 dB of resonance at
 // the corner, 12 dB an octave above it.
 inline constexpr adapter::PresetValue kResonantLowPass[] = {
-    {kPinFilterType, LowPass, nullptr},
-    {kPinCenterFreq, 800.0f, nullptr},
-    {kPinBandwidth, 0.4f, nullptr},
-    {kPinGain, 0.0f, nullptr},
-    {kPinInputMode, kHzOctaveDb, nullptr},
-    {kPinQuality, kEconomy, nullptr},
+    {.pin = kPinFilterType, .number = LowPass},
+    {.pin = kPinCenterFreq, .number = 800.0f},
+    {.pin = kPinBandwidth, .number = 0.4f},
+    {.pin = kPinGain, .number = 0.0f},
+    {.pin = kPinInputMode, .number = kHzOctaveDb},
+    {.pin = kPinQuality, .number = kEconomy},
 };
 
 // A 6 dB peak one octave wide at 1 kHz, flat far from it.
 inline constexpr adapter::PresetValue kMidPeak[] = {
-    {kPinFilterType, Peak, nullptr},
-    {kPinCenterFreq, 1000.0f, nullptr},
-    {kPinBandwidth, 1.0f, nullptr},
-    {kPinGain, 6.0f, nullptr},
-    {kPinInputMode, kHzOctaveDb, nullptr},
-    {kPinQuality, kEconomy, nullptr},
+    {.pin = kPinFilterType, .number = Peak},
+    {.pin = kPinCenterFreq, .number = 1000.0f},
+    {.pin = kPinBandwidth, .number = 1.0f},
+    {.pin = kPinGain, .number = 6.0f},
+    {.pin = kPinInputMode, .number = kHzOctaveDb},
+    {.pin = kPinQuality, .number = kEconomy},
 };
 
 template <int N>
 constexpr adapter::DawPreset preset(const char* name, const adapter::PresetValue (&values)[N])
 {
-    return {name, values, N};
+    return {.name = name, .values = values, .count = N};
 }
 
 }  // namespace presets
@@ -42,7 +42,7 @@ constexpr adapter::DawPreset preset(const char* name, const adapter::PresetValue
 // "Default" comes first, every pin at its default as a new instance starts: a JACK
 // program loads the first program when it starts, and a DAW's list begins with it.
 inline constexpr adapter::DawPreset kPresets[] = {
-    {"Default", nullptr, 0},
+    {.name = "Default"},
     presets::preset("Resonant Low Pass", presets::kResonantLowPass),
     presets::preset("Mid EQ Peak", presets::kMidPeak),
 };

@@ -14,23 +14,31 @@ inline constexpr char kEndLabels[] = "1=0,2=1,3=2,4=3,5=4,6=5,7=6,8=7";
 inline constexpr float kMostRgb = 16777215.0f;
 
 inline constexpr adapter::DawPin kDawPins[kPinCount] = {
-    {DawRole::AudioIn, 0, 0, 0, nullptr, nullptr, false},                       // Gate
-    {DawRole::Parameter, 0, 8, 8, nullptr, kSustainLabels, true},               // Sustain Seg
-    {DawRole::Parameter, 0, 7, 7, nullptr, kEndLabels, true},                   // End Seg
-    {DawRole::Parameter, 0, 1, 0, nullptr, nullptr, true},                      // Invert
-    {DawRole::Parameter, 0, 1, 0, nullptr, nullptr, true},                      // Amp/Mod
-    {DawRole::AudioOut, 0, 0, 0, nullptr, nullptr, false},                      // Envelope Out
-    {DawRole::State, 0, 0, 0, nullptr, nullptr, false},                         // EnvParams
-    {DawRole::State, 0, 0, 0, nullptr, nullptr, false},                         // nodes
-    {DawRole::Parameter, 0.01f, 100, 1, nullptr, nullptr, false},               // Horiz Zoom
-    {DawRole::Parameter, 0, 1e6f, 0, "px", nullptr, false},                     // Horiz Scroll Offset
-    {DawRole::None, 0, 0, 0, nullptr, nullptr, false},                          // Load
-    {DawRole::None, 0, 0, 0, nullptr, nullptr, false},                          // Save
-    {DawRole::State, 0, 0, 0, nullptr, nullptr, false},                         // File Name
-    {DawRole::Parameter, 0, kMostRgb, 0x272727, nullptr, nullptr, true},        // Bkgd RGB
-    {DawRole::Parameter, 0, kMostRgb, 0xFFFFFF, nullptr, nullptr, true},        // Text RGB
-    {DawRole::Parameter, 0, kMostRgb, 0xFFD200, nullptr, nullptr, true},        // Line RGB
-    {DawRole::Parameter, 0, kMostRgb, 0xFFFFFF, nullptr, nullptr, true},        // Node RGB
+    // Gate
+    {.role = DawRole::AudioIn},
+    // Sustain Seg, End Seg, Invert, Amp/Mod
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = 8, .default_value = 8, .labels = kSustainLabels, .integer = true},
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = 7, .default_value = 7, .labels = kEndLabels, .integer = true},
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = 1, .default_value = 0, .integer = true},
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = 1, .default_value = 0, .integer = true},
+    // Envelope Out
+    {.role = DawRole::AudioOut},
+    // EnvParams, nodes
+    {.role = DawRole::State},
+    {.role = DawRole::State},
+    // Horiz Zoom, Horiz Scroll Offset
+    {.role = DawRole::Parameter, .minimum = 0.01f, .maximum = 100, .default_value = 1},
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = 1e6f, .default_value = 0, .unit = "px"},
+    // Load, Save: the editor's buttons
+    {.role = DawRole::None},
+    {.role = DawRole::None},
+    // File Name
+    {.role = DawRole::State},
+    // Bkgd RGB, Text RGB, Line RGB, Node RGB
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = kMostRgb, .default_value = 0x272727, .integer = true},
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = kMostRgb, .default_value = 0xFFFFFF, .integer = true},
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = kMostRgb, .default_value = 0xFFD200, .integer = true},
+    {.role = DawRole::Parameter, .minimum = 0, .maximum = kMostRgb, .default_value = 0xFFFFFF, .integer = true},
 };
 
 static_assert(adapter::tableFits(kPinRows, kDawPins));

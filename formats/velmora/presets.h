@@ -17,61 +17,61 @@ namespace presets {
 // 2 ms up, a quick fall to 0.4 and a slower one to silence 300 ms after the start,
 // with no sustain: it dies away however long the key is held.
 inline constexpr adapter::PresetValue kPluck[] = {
-    {kPinNodes, 0, "(0.0,0.0)(0.02,10.0)(0.8,4.0)(3.0,0.0)(4.0,0.0)(5.0,0.0)(6.0,0.0)(7.0,0.0)(8.0,0.0)"},
-    {kPinSustainSeg, kNoSustain, nullptr},
-    {kPinEndSeg, 2, nullptr},
-    {kPinInvert, 0, nullptr},
-    {kPinAmpMod, 0, nullptr},
-    {kPinHorizZoom, 2.8f, nullptr},
+    {.pin = kPinNodes, .text = "(0.0,0.0)(0.02,10.0)(0.8,4.0)(3.0,0.0)(4.0,0.0)(5.0,0.0)(6.0,0.0)(7.0,0.0)(8.0,0.0)"},
+    {.pin = kPinSustainSeg, .number = kNoSustain},
+    {.pin = kPinEndSeg, .number = 2},
+    {.pin = kPinInvert, .number = 0},
+    {.pin = kPinAmpMod, .number = 0},
+    {.pin = kPinHorizZoom, .number = 2.8f},
 };
 
 // Full level 5 ms after the key goes down, held flat while it stays down (stage 2 is
 // the sustain), gone 10 ms after it comes up.
 inline constexpr adapter::PresetValue kOrganGate[] = {
-    {kPinNodes, 0, "(0.0,0.0)(0.05,10.0)(1.0,10.0)(1.1,0.0)(2.0,0.0)(3.0,0.0)(4.0,0.0)(5.0,0.0)(6.0,0.0)"},
-    {kPinSustainSeg, 1, nullptr},
-    {kPinEndSeg, 2, nullptr},
-    {kPinInvert, 0, nullptr},
-    {kPinAmpMod, 0, nullptr},
-    {kPinHorizZoom, 5.0f, nullptr},
+    {.pin = kPinNodes, .text = "(0.0,0.0)(0.05,10.0)(1.0,10.0)(1.1,0.0)(2.0,0.0)(3.0,0.0)(4.0,0.0)(5.0,0.0)(6.0,0.0)"},
+    {.pin = kPinSustainSeg, .number = 1},
+    {.pin = kPinEndSeg, .number = 2},
+    {.pin = kPinInvert, .number = 0},
+    {.pin = kPinAmpMod, .number = 0},
+    {.pin = kPinHorizZoom, .number = 5.0f},
 };
 
 // A 1.5 s swell, a settle to 0.8 where it waits (stage 2), and a 3 s release.
 inline constexpr adapter::PresetValue kPadSwell[] = {
-    {kPinNodes, 0, "(0.0,0.0)(15.0,10.0)(20.0,8.0)(50.0,0.0)(51.0,0.0)(52.0,0.0)(53.0,0.0)(54.0,0.0)(55.0,0.0)"},
-    {kPinSustainSeg, 1, nullptr},
-    {kPinEndSeg, 2, nullptr},
-    {kPinInvert, 0, nullptr},
-    {kPinAmpMod, 0, nullptr},
-    {kPinHorizZoom, 0.11f, nullptr},
+    {.pin = kPinNodes, .text = "(0.0,0.0)(15.0,10.0)(20.0,8.0)(50.0,0.0)(51.0,0.0)(52.0,0.0)(53.0,0.0)(54.0,0.0)(55.0,0.0)"},
+    {.pin = kPinSustainSeg, .number = 1},
+    {.pin = kPinEndSeg, .number = 2},
+    {.pin = kPinInvert, .number = 0},
+    {.pin = kPinAmpMod, .number = 0},
+    {.pin = kPinHorizZoom, .number = 0.11f},
 };
 
 // A 1 ms hit and a decay in three straight pieces, steep first: half level at 60 ms,
 // a fifth at 250 ms, silence at 1.2 s. No sustain.
 inline constexpr adapter::PresetValue kPercussiveDecay[] = {
-    {kPinNodes, 0, "(0.0,0.0)(0.01,10.0)(0.6,5.0)(2.5,2.0)(12.0,0.0)(13.0,0.0)(14.0,0.0)(15.0,0.0)(16.0,0.0)"},
-    {kPinSustainSeg, kNoSustain, nullptr},
-    {kPinEndSeg, 3, nullptr},
-    {kPinInvert, 0, nullptr},
-    {kPinAmpMod, 0, nullptr},
-    {kPinHorizZoom, 0.7f, nullptr},
+    {.pin = kPinNodes, .text = "(0.0,0.0)(0.01,10.0)(0.6,5.0)(2.5,2.0)(12.0,0.0)(13.0,0.0)(14.0,0.0)(15.0,0.0)(16.0,0.0)"},
+    {.pin = kPinSustainSeg, .number = kNoSustain},
+    {.pin = kPinEndSeg, .number = 3},
+    {.pin = kPinInvert, .number = 0},
+    {.pin = kPinAmpMod, .number = 0},
+    {.pin = kPinHorizZoom, .number = 0.7f},
 };
 
 // A 20 ms jump to 0.6, then a slow climb to full level at 600 ms, where it waits
 // (stage 2), and a 300 ms release.
 inline constexpr adapter::PresetValue kTwoStageAttack[] = {
-    {kPinNodes, 0, "(0.0,0.0)(0.2,6.0)(6.0,10.0)(9.0,0.0)(10.0,0.0)(11.0,0.0)(12.0,0.0)(13.0,0.0)(14.0,0.0)"},
-    {kPinSustainSeg, 1, nullptr},
-    {kPinEndSeg, 2, nullptr},
-    {kPinInvert, 0, nullptr},
-    {kPinAmpMod, 0, nullptr},
-    {kPinHorizZoom, 0.6f, nullptr},
+    {.pin = kPinNodes, .text = "(0.0,0.0)(0.2,6.0)(6.0,10.0)(9.0,0.0)(10.0,0.0)(11.0,0.0)(12.0,0.0)(13.0,0.0)(14.0,0.0)"},
+    {.pin = kPinSustainSeg, .number = 1},
+    {.pin = kPinEndSeg, .number = 2},
+    {.pin = kPinInvert, .number = 0},
+    {.pin = kPinAmpMod, .number = 0},
+    {.pin = kPinHorizZoom, .number = 0.6f},
 };
 
 template <int N>
 constexpr adapter::DawPreset preset(const char* name, const adapter::PresetValue (&values)[N])
 {
-    return {name, values, N};
+    return {.name = name, .values = values, .count = N};
 }
 
 }  // namespace presets
@@ -79,7 +79,7 @@ constexpr adapter::DawPreset preset(const char* name, const adapter::PresetValue
 // "Default" comes first, every pin at its default as a new instance starts: a JACK
 // program loads the first program when it starts, and a DAW's list begins with it.
 inline constexpr adapter::DawPreset kPresets[] = {
-    {"Default", nullptr, 0},
+    {.name = "Default"},
     presets::preset("Pluck", presets::kPluck),
     presets::preset("Organ Gate", presets::kOrganGate),
     presets::preset("Pad Swell", presets::kPadSwell),

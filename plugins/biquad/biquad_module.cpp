@@ -12,6 +12,7 @@ const char kAbout[] =
     "Second-order filter: eight responses, Hz or 0-10 V control, two qualities.\n"
     "Written by the Velmora developers, 2026.\n"
     "Free to use in any patch.";
+static_assert(kFilterTypeCount == 8, "kAbout counts the responses");
 
 }  // namespace
 
@@ -75,7 +76,7 @@ void Module::open()
     saveControlWordAtOpen();
     followSampleRate();
     // Under saved_control_word, which is in force now: rounding as the host had it.
-    design_coefficients(1000.0f, 3.0f, 0.0f);
+    designCoefficientsInForce(1000.0f, 3.0f, 0.0f);
     m_opened = true;
 }
 
@@ -89,10 +90,10 @@ void Module::setSampleRate(float rate)
     m_designStale = true;
 }
 
-void Module::design_coefficients(float frequency, float bandwidth, float gain)
+void Module::designCoefficientsInForce(float frequency, float bandwidth, float gain)
 {
     if (!m_tables) return;  // only when memory ran out at open
-    biquad::designCoefficients(*m_tables, rate(), filter_type, frequency, bandwidth, gain, m_coefficients);
+    biquad::designFromTables(*m_tables, rate(), filter_type, frequency, bandwidth, gain, m_coefficients);
 }
 
 void Module::select_process(se::SEPin* changed)

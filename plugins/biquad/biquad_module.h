@@ -11,7 +11,7 @@
 
 namespace biquad {
 
-class Module : public legacy::SEModule_base {
+class Module : public se::legacy::SEModule_base {
 public:
     explicit Module(HostCallback callback);
     ~Module() override;
@@ -53,8 +53,10 @@ public:
 
     // Chooses and installs the processing operation after a pin change.
     void select_process(se::SEPin* changed);
-    // Designs the coefficients in force for the current filter type.
-    void design_coefficients(float frequency_hz, float bandwidth_octaves, float gain_db);
+    // Designs the coefficients in force, for the current filter type, from hertz, octaves
+    // and decibels through this instance's tables (designFromTables); without tables,
+    // nothing.
+    void designCoefficientsInForce(float frequency_hz, float bandwidth_octaves, float gain_db);
 
     // State no host can see, for tests and tools.
     const Coefficients& coefficients() const { return m_coefficients; }

@@ -142,7 +142,7 @@ BIQUAD_LANES_INLINE void designBatch(const Call& call, int32_t k, const int32_t*
     // Only designed types have designs to batch (call.designable); said again here, where
     // the compiler sees that the design then writes every lane and no clearing is needed.
     const int32_t type = call.type;
-    if (type < LowPass || type > HighShelf) return;
+    if (!isDesignedType(type)) return;
     int32_t i[W];
     for (int32_t l = 0; l < W; ++l) i[l] = k + at[std::min(first + l, chunk.designs - 1)];
     Sample hz, octaves, db;
@@ -385,7 +385,7 @@ void Module::fastModulation(int32_t start, int32_t count, bool volts)
     call.rate = rate();
     call.type = filter_type;
     call.volts = volts;
-    call.designable = call.tables && call.type >= LowPass && call.type <= HighShelf;
+    call.designable = call.tables && isDesignedType(call.type);
     call.force = m_designStale || call.type != last_filter_type;
     call.start = start;
     call.end = start + count;

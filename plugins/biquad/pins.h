@@ -2,6 +2,7 @@
 // of its own number in this framework generation.
 #pragma once
 
+#include "biquad/dsp/design.h"
 #include "framework/pin_rows.h"
 
 namespace biquad {
@@ -43,5 +44,8 @@ inline constexpr se::PinRow kPinRows[kPinCount] = {
     {"Input Mode", PinSetup, PinEnum, 0, "0", "Hz/Octave/dB,SE 0 - 10 volts"},
     {"Quality", PinSetup, PinEnum, 0, "0", "Economy,Fast Modulation"},
 };
+
+// One item of "Filter Type" for each FilterType, in its order.
+static_assert(se::listItemCount(kPinRows[kPinFilterType].list) == kFilterTypeCount, "one item for each FilterType");
 
 }  // namespace biquad

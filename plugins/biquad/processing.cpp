@@ -29,9 +29,9 @@ void Module::redesign(int32_t k, bool volts)
     last_gain = g;
     if (m_tables) {
         if (volts)
-            design_coefficients(voltsToHz(*m_tables, f), voltsToOctaves(b), voltsToDb(*m_tables, g));
+            designCoefficientsInForce(voltsToHz(*m_tables, f), voltsToOctaves(b), voltsToDb(*m_tables, g));
         else
-            design_coefficients(streamToUnits(f), streamToUnits(b), streamToUnits(g));
+            designCoefficientsInForce(streamToUnits(f), streamToUnits(b), streamToUnits(g));
     }
     last_filter_type = filter_type;
     m_designStale = false;

@@ -15,6 +15,16 @@ struct PinRow {
     const char* list;            // null: none declared
 };
 
+// The items of a comma-separated list: an empty item between two commas counts, a
+// trailing comma ends the list without one; a null or empty list has none.
+constexpr int32_t listItemCount(const char* list)
+{
+    if (!list || !*list) return 0;
+    int32_t items = 1;
+    for (const char* c = list; *c; ++c) items += *c == ',' && c[1] != '\0';
+    return items;
+}
+
 // Fills a zero-filled record from the row and the module's variable for the pin.
 inline void describePin(const PinRow& row, void* variable, PinProperties* properties)
 {

@@ -16,8 +16,8 @@ DesignRate designRate(float sample_rate)
     return rate;
 }
 
-void designCoefficients(const Tables& t, const DesignRate& rate, int32_t filter_type, float frequency,
-                        float bandwidth, float gain, Coefficients& out)
+void designFromTables(const Tables& t, const DesignRate& rate, int32_t filter_type, float frequency,
+                      float bandwidth, float gain, Coefficients& out)
 {
     detail::design<float>(t, rate, filter_type, frequency, bandwidth, gain, out);
 }

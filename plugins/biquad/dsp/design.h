@@ -34,6 +34,8 @@ inline bool zeroOrSubnormal(float v)
     return (bits & 0x7F800000u) == 0;
 }
 
+// The values of pin "Filter Type", in the order of its list (pins.h): the designed types
+// first, then Custom, which takes its coefficients from the pins, last.
 enum FilterType : int32_t {
     LowPass = 0,
     HighPass = 1,
@@ -44,6 +46,30 @@ enum FilterType : int32_t {
     HighShelf = 6,
     Custom = 7
 };
+// The design computes LowPass to kLastDesignedType; every value outside them, Custom and
+// any a host may send, designs nothing.
+inline constexpr FilterType kLastDesignedType = HighShelf;
+inline constexpr int32_t kFilterTypeCount = Custom + 1;
+static_assert(Custom == kLastDesignedType + 1, "Custom follows the last designed type");
+
+constexpr bool isDesignedType(int32_t type) { return type >= LowPass && type <= kLastDesignedType; }
+
+// The types whose response the gain shapes. Every type is named, so that a new one
+// cannot be left out unnoticed (the filter builds with -Werror=switch).
+constexpr bool usesGain(FilterType type)
+{
+    switch (type) {
+    case LowPass:
+    case HighPass:
+    case BandPass:
+    case Notch:
+    case Custom: return false;
+    case Peak:
+    case LowShelf:
+    case HighShelf: return true;
+    }
+    return false;
+}
 
 // What a design needs of its sample rate.
 struct DesignRate {
@@ -55,10 +81,12 @@ struct DesignRate {
 extern const float kTwoPi;
 DesignRate designRate(float sample_rate);
 
-// Writes the coefficients of types 0 to 6; any other type leaves them untouched.
+// The plain design of one set in float through the tables (design_lanes.h over one
+// lane); Module::designCoefficientsInForce designs an instance's own set with it.
+// Writes the coefficients of the designed types; any other type leaves them untouched.
 // Frequency and bandwidth are forced into range first (NaN goes to the floor).
-void designCoefficients(const Tables& tables, const DesignRate& rate, int32_t filter_type,
-                        float frequency_hz, float bandwidth_octaves, float gain_db, Coefficients& out);
+void designFromTables(const Tables& tables, const DesignRate& rate, int32_t filter_type,
+                      float frequency_hz, float bandwidth_octaves, float gain_db, Coefficients& out);
 
 // "SE 0 - 10 volts" mode: a sample of 1.0 is 10 volts. Each result is rounded to single
 // precision once; the positions and fractions on the way stay in double.

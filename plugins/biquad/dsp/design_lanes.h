@@ -1,12 +1,14 @@
 // The coefficient design, written once over a lane type (lanes.h): one design at a
-// time in float (designCoefficients, the Economy operations), or four at once in
-// Float4 (Fast Modulation, whose designs are independent of each other and hide the
-// long chain of look-ups and divisions in each other's shadow). Every expression is
-// evaluated in double and rounded to single precision only where a named value is
-// stored (w0, s, c, q, alpha, A, beta, the six terms, g, the coefficients): the
-// arithmetic of a 53-bit FPU, the same on both targets (SSE2 double, no contraction).
-// Table positions and fractions are never stored. Inline (BIQUAD_LANES_INLINE, lanes.h),
-// so that the per-sample loops get it without a call.
+// time in float (designFromTables, the Economy operations), or several side by side
+// for Fast Modulation, whose designs are independent of each other and hide the long
+// chain of look-ups and divisions in each other's shadow: four in Float4, or natively,
+// where the processor has AVX2, eight in Float8 or sixteen in Float16, the width an
+// instance starts with there (fast_modulation.cpp). Every expression is evaluated in
+// double and rounded to single precision only where a named value is stored (w0, s, c,
+// q, alpha, A, beta, the six terms, g, the coefficients): the arithmetic of a 53-bit
+// FPU, the same on both targets (SSE2 double, no contraction). Table positions and
+// fractions are never stored. Inline (BIQUAD_LANES_INLINE, lanes.h), so that the
+// per-sample loops get it without a call.
 #pragma once
 
 #include <cmath>
@@ -70,8 +72,9 @@ struct NothingBetween {
     BIQUAD_LANES_INLINE void operator()(int32_t) const {}
 };
 
-// Writes the coefficients of types 0 to 6 in every lane; any other type leaves them
-// untouched. Where every lane is inside a range limit, nothing is selected.
+// Writes the coefficients of the designed types (isDesignedType) in every lane; any
+// other type leaves them untouched. Where every lane is inside a range limit, nothing
+// is selected.
 // `between(stage)` runs after each of the stages 0 to 3 (the sine, alpha, the terms, the
 // coefficients): independent work placed there, such as a filter's recursion, runs in
 // the shadow of the design's long chains instead of after them.
@@ -82,7 +85,8 @@ BIQUAD_LANES_INLINE void design(const Tables& t, const DesignRate& rate, int32_t
     using namespace lanes;
     using std::sqrt;
     using Wide = decltype(widen(frequency));
-    if (filter_type < LowPass || filter_type > HighShelf) return;
+    if (!isDesignedType(filter_type)) return;
+    const auto type = static_cast<FilterType>(filter_type);
     const Sample zero(0.0f);
 
     const auto frequency_positive = frequency > zero;
@@ -136,14 +140,15 @@ BIQUAD_LANES_INLINE void design(const Tables& t, const DesignRate& rate, int32_t
     between(1);
 
     Sample A(1.0f);
-    if (filter_type == Peak || filter_type == LowShelf || filter_type == HighShelf)
+    if (usesGain(type))
         A = mapLanes(gain, [&t](float gain_db) { return gainFactor(t, gain_db); });
 
     // The terms in double, each rounded once when stored.
     const Wide one(1.0), two(2.0), half(0.5), minus_two(-2.0);
     const Wide cd = widen(c), al = widen(alpha), a = widen(A);
     Wide n0, n1, n2, d0 = one + al, d1 = minus_two * cd, d2 = one - al;
-    switch (filter_type) {
+    // Every type is named (-Werror=switch): a new type without its terms stops the build.
+    switch (type) {
     case LowPass:
         n0 = (one - cd) * half;
         n1 = one - cd;
@@ -171,10 +176,11 @@ BIQUAD_LANES_INLINE void design(const Tables& t, const DesignRate& rate, int32_t
         d0 = one + al / a;
         d2 = one - al / a;
         break;
-    default: {
+    case LowShelf:
+    case HighShelf: {
         // Shelves, slope 1: β = sqrt(2A)·sin w0 is the cookbook's 2·sqrt(A)·alpha.
         const Wide beta = widen(narrow(sqrt(two * a) * widen(s)));
-        if (filter_type == LowShelf) {
+        if (type == LowShelf) {
             n0 = a * ((a + one) - (a - one) * cd + beta);
             n1 = two * a * ((a - one) - (a + one) * cd);
             n2 = a * ((a + one) - (a - one) * cd - beta);
@@ -191,6 +197,7 @@ BIQUAD_LANES_INLINE void design(const Tables& t, const DesignRate& rate, int32_t
         }
         break;
     }
+    case Custom: return;  // not designed: returned above
     }
 
     between(2);

@@ -1,7 +1,10 @@
 // The lane types the coefficient design is written over. One lane is a float, worked
 // in double; four lanes are four floats in one SSE2 register, worked in four doubles
-// in two; natively on x86-64, eight lanes are eight floats in one AVX register, worked
-// in eight doubles in two. Every operation on several lanes gives in each lane exactly
+// in two. Natively on x86-64 there are the AVX2 types as well: eight lanes, eight
+// floats in two halves of four worked in eight doubles in two AVX registers, and
+// sixteen lanes, two sets of eight. Fast Modulation chooses four, eight or sixteen at
+// run time, and an instance starts with sixteen where the processor has AVX2
+// (fast_modulation.cpp). Every operation on several lanes gives in each lane exactly
 // what the same operation gives on one: the same IEEE operation on the same operands
 // under the same control word, lane by lane.
 #pragma once
@@ -19,7 +22,7 @@
 #define BIQUAD_LANES_INLINE [[gnu::always_inline]] inline
 #endif
 
-// Eight lanes natively on x86-64 only; the 32-bit DLL keeps four.
+// The AVX2 lanes, eight and sixteen, natively on x86-64 only; the 32-bit DLL keeps four.
 #if defined(__x86_64__) && !defined(_WIN32)
 #define BIQUAD_EIGHT_LANES 1
 #include <immintrin.h>
@@ -276,8 +279,8 @@ BIQUAD_AVX2 inline Float8 mapLanes(Float8 a, F f)
 }
 
 // Sixteen lanes: two sets of eight, every operation applied to both, lane by lane as on
-// eight. The two designs are
-// independent chains of look-ups and divisions, so each runs in the other's shadow.
+// eight. The two designs are independent chains of look-ups and divisions, so each runs
+// in the other's shadow.
 template <typename T>
 struct Two {
     Two() = default;

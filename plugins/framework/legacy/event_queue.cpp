@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace biquad::legacy {
+namespace se::legacy {
 
 bool EventQueue::insert(const SeEvent& event, uint32_t clock)
 {
@@ -54,4 +54,4 @@ void EventQueue::clear()
     }
 }
 
-}  // namespace biquad::legacy
+}  // namespace se::legacy

@@ -5,7 +5,7 @@
 
 #include "framework/se_abi.h"
 
-namespace biquad::legacy {
+namespace se::legacy {
 
 class EventQueue {
 public:
@@ -41,4 +41,4 @@ private:
     LegacySeEvent* m_head = nullptr;
 };
 
-}  // namespace biquad::legacy
+}  // namespace se::legacy

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace biquad::legacy {
+namespace se::legacy {
 namespace {
 
 // No exception may reach the host; a module that throws simply answers 0.
@@ -201,4 +201,4 @@ bool SEModule_base::queueDeferredCall(uint32_t time, void(SE_CALL* function)(int
     return false;
 }
 
-}  // namespace biquad::legacy
+}  // namespace se::legacy

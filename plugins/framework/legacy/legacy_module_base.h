@@ -6,7 +6,7 @@
 #include "framework/legacy/event_queue.h"
 #include "framework/se_pin.h"
 
-namespace biquad::legacy {
+namespace se::legacy {
 
 class SEModule_base : public se::HostLink {
 public:
@@ -108,4 +108,4 @@ private:
     EventQueue m_events;
 };
 
-}  // namespace biquad::legacy
+}  // namespace se::legacy

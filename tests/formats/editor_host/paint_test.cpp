@@ -72,11 +72,11 @@ TEST_F(EditorUi, EveryPaintOfAnUnchangedEditorIsTheSame)
 TEST_F(EditorUi, LoadedPresetPaintsItsPinsAndResetsTheOthers)
 {
     const adapter::PresetValue values[] = {
-        {velmora::kPinNodes, 0, kShapedNodes},
-        {velmora::kPinSustainSeg, 2, nullptr},
-        {velmora::kPinEndSeg, 3, nullptr},
+        {.pin = velmora::kPinNodes, .text = kShapedNodes},
+        {.pin = velmora::kPinSustainSeg, .number = 2},
+        {.pin = velmora::kPinEndSeg, .number = 3},
     };
-    const adapter::DawPreset preset{"shaped", values, 3};
+    const adapter::DawPreset preset{.name = "shaped", .values = values, .count = 3};
     start();
     // Changes the preset does not name go back to their defaults.
     apply({"Horiz Zoom", "0.5"});

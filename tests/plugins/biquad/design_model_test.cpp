@@ -175,9 +175,9 @@ void expectDesignsMatch(float sample_rate, const char* mode)
     ASSERT_EQ(bits(rate.radians_per_hz), bits(model.radians_per_hz));
     int mismatches = 0;
     for (const Setting& s : settings(sample_rate, static_cast<uint64_t>(sample_rate))) {
-        for (int type = biquad::LowPass; type <= biquad::HighShelf; ++type) {
+        for (int type = biquad::LowPass; type <= biquad::kLastDesignedType; ++type) {
             Coefficients k;
-            biquad::designCoefficients(*tables, rate, type, s.hz, s.octaves, s.db, k);
+            biquad::designFromTables(*tables, rate, type, s.hz, s.octaves, s.db, k);
             const Coefficients expected = model.design(type, s.hz, s.octaves, s.db);
             if (!identical(k, expected) && ++mismatches <= 5)
                 ADD_FAILURE() << mode << ", " << sample_rate << " Hz, type " << type << ": " << s.hz << " Hz " << s.octaves

@@ -25,7 +25,7 @@ struct Designer {
     {
         Coefficients k;
         biquad_test::Truncating mode;
-        designCoefficients(*tables, rate, type, hz, octaves, gain_db, k);
+        designFromTables(*tables, rate, type, hz, octaves, gain_db, k);
         return k;
     }
     std::shared_ptr<const Tables> tables;
@@ -97,7 +97,7 @@ TEST(Design, EveryTypeMatchesTheCookbookWithinTheTableResolution)
     struct Setting {
         float hz, octaves, gain_db;
     } settings[] = {{1000, 1, 0}, {1000, 2, 12}, {1000, 0.5f, -9}, {250, 1, 6}, {5000, 1, -12}, {15000, 0.3f, 18}};
-    for (int type = LowPass; type <= HighShelf; ++type) {
+    for (int type = LowPass; type <= kLastDesignedType; ++type) {
         for (const Setting& s : settings) {
             const Coefficients k = d.design(type, s.hz, s.octaves, s.gain_db);
             const auto reference = biquad_test::cookbook(type, biquad_test::exactInputs(s.hz, s.octaves, s.gain_db, kRate));
@@ -191,7 +191,7 @@ TEST(Design, FrequencyAndBandwidthAreForcedIntoRange)
         {1000.0f, std::numeric_limits<float>::quiet_NaN(), 1000.0f, 1e-6f},
         {1000.0f, 25.0f, 1000.0f, 20.0f},
     };
-    for (int type = LowPass; type <= HighShelf; ++type)
+    for (int type = LowPass; type <= kLastDesignedType; ++type)
         for (const Case& c : cases)
             EXPECT_TRUE(same(d.design(type, c.hz, c.octaves, 3.0f), d.design(type, c.same_hz, c.same_octaves, 3.0f)))
                 << type << ": " << c.hz << " Hz " << c.octaves << " oct";
@@ -202,7 +202,7 @@ TEST(Design, TypesOutsideTheDesignedOnesLeaveTheCoefficients)
     const Designer d;
     for (int type : {7, 8, -1, 1000}) {
         Coefficients k{1, 2, 3, 4, 5};
-        designCoefficients(*d.tables, d.rate, type, 1000, 1, 0, k);
+        designFromTables(*d.tables, d.rate, type, 1000, 1, 0, k);
         EXPECT_TRUE(same(k, Coefficients{1, 2, 3, 4, 5})) << type;
     }
 }
@@ -213,7 +213,7 @@ TEST(Design, CosineNearNyquistStaysInsideTheTable)
     // passes the last named sine entry.
     for (float rate : {8000.0f, 44100.0f, 96000.0f, 192000.0f}) {
         const Designer d(rate);
-        for (int type = LowPass; type <= HighShelf; ++type) {
+        for (int type = LowPass; type <= kLastDesignedType; ++type) {
             const float hz = rate / 2 - 1.0f;
             const Coefficients k = d.design(type, hz, 1.0f, 6.0f);
             ASSERT_TRUE(finite(k)) << rate << " type " << type;
@@ -243,7 +243,7 @@ TEST(Design, NonFiniteParametersGiveFiniteCoefficients)
 {
     const Designer d;
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    for (int type = LowPass; type <= HighShelf; ++type)
+    for (int type = LowPass; type <= kLastDesignedType; ++type)
         for (float hz : {nan, inf, -inf, 1000.0f})
             for (float octaves : {nan, inf, -inf, 1.0f})
                 for (float gain : {nan, inf, -inf, 3.0f})
@@ -261,7 +261,7 @@ TEST(Design, NonsenseSampleRatesGiveFiniteFiltersThatDoNotExplode)
     for (float rate : {0.0f, -44100.0f, 1.0f, 1.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         const Designer d(rate);
         ASSERT_TRUE(d.tables) << rate;
-        for (int type = LowPass; type <= HighShelf; ++type)
+        for (int type = LowPass; type <= kLastDesignedType; ++type)
             for (float hz : {1000.0f, 0.0f, 1e9f}) {
                 const Coefficients k = d.design(type, hz, 1.0f, 6.0f);
                 EXPECT_TRUE(finite(k)) << "rate " << rate << " type " << type << " " << hz << " Hz";

@@ -23,7 +23,7 @@ using biquad::Coefficients;
 using biquad::Module;
 using biquad_test::Harness;
 using test_support::bits;
-using ProcessFunction = biquad::legacy::SEModule_base::ProcessFunction;
+using ProcessFunction = se::legacy::SEModule_base::ProcessFunction;
 
 constexpr int32_t kFreq = 1, kBandwidth = 2, kGain = 3, kType = 4, kA0 = 5, kMode = 11, kQuality = 12;
 
@@ -57,11 +57,11 @@ Coefficients designed(const Harness& h, int type, float hz, float octaves, float
 {
     Coefficients k;
     if (!truncating) {
-        biquad::designCoefficients(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
+        biquad::designFromTables(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
         return k;
     }
     biquad_test::Truncating mode;
-    biquad::designCoefficients(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
+    biquad::designFromTables(*h.module->tables(), h.module->rate(), type, hz, octaves, db, k);
     return k;
 }
 

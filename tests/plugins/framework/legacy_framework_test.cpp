@@ -14,7 +14,7 @@
 
 namespace {
 
-using biquad::legacy::SEModule_base;
+using se::legacy::SEModule_base;
 using test_support::ScriptedHost;
 
 struct Trace {
