@@ -51,32 +51,40 @@ expected_render() {
   fi
 }
 
-# Ardour now and then dies while it runs the plug-ins, in ardour7-lua making a session as
-# in ardour7-export: a heap fault ("corrupted size vs. prev_size", "double free or
-# corruption", "munmap_chunk(): invalid pointer"; SIGABRT, at times SIGSEGV), a known
-# fault of the glue that is being mended apart. ardour7-export also once hung at
-# "Writing" for good (one run in many, under load, not reproduced alone). So a host
-# command that ends with one of STATUSES runs once more: the test says which command,
-# how it ended and that it runs again, and keeps the first run's log as NAME-first.log.
-# Any other failure, and a second one of any kind, is the caller's to report; `retried`
-# then says how the first run ended.
+# Ardour 7.3's own tools die now and then on their way out: ardour7-export aborts in about
+# one run in six in ~PortExportChannel, when the export channels are freed after the
+# export ("double free or corruption", "free(): invalid pointer", "munmap_chunk(): invalid
+# pointer"; SIGABRT, at times SIGSEGV), and it does so alike for a session of one track
+# and no plug-in at all (gdb shows the same stack). ardour7-lua has crashed the same way
+# making a session, and ardour7-export once hung at "Writing" for good (one run in many,
+# under load). So a host command that ends with one of STATUSES runs again, up to
+# kHostTries runs in all: the test says which command, how it ended and that it runs again,
+# and keeps each failed run's log as NAME-tryN.log. Every export that does finish is still
+# compared with modhost's render sample for sample, so a retry hides nothing of the
+# plug-ins. Any other failure, and the last run's, is the caller's to report; `retried` then
+# says how the runs before it ended.
 #   run_retried WHAT "STATUSES" LOG COMMAND...
+kHostTries=4
 run_retried() {
-  local what=$1 statuses=$2 log=$3 status=0 first
+  local what=$1 statuses=$2 log=$3 status try how
   shift 3
   retried=""
-  "$@" >"$log" 2>&1 || status=$?
-  if [ "$status" = 0 ] || [[ " $statuses " != *" $status "* ]]; then return "$status"; fi
-  if [ "$status" = 124 ]; then
-    retried="hung (exit 124, timeout)"
-  else
-    retried="died of SIG$(kill -l $((status - 128))) (exit $status)"
-  fi
-  first="${log%.log}-first.log"
-  mv "$log" "$first"
-  echo "RETRIED: $what $retried; running it once more. The first run's log, $first, ends:" >&2
-  tail -n 2 "$first" | sed 's/^/  /' >&2
-  "$@" >"$log" 2>&1
+  for ((try = 1; ; try++)); do
+    status=0
+    "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" = 0 ] || [[ " $statuses " != *" $status "* ]] || [ "$try" -ge "$kHostTries" ]; then
+      return "$status"
+    fi
+    if [ "$status" = 124 ]; then
+      how="hung (exit 124, timeout)"
+    else
+      how="died of SIG$(kill -l $((status - 128))) (exit $status)"
+    fi
+    retried="${retried:+$retried; }run $try $how"
+    mv "$log" "${log%.log}-try$try.log"
+    echo "RETRIED: $what $how; running it again. The log of that run, ${log%.log}-try$try.log, ends:" >&2
+    tail -n 2 "${log%.log}-try$try.log" | sed 's/^/  /' >&2
+  done
 }
 
 # A new session NAME by ardour_session.lua (its arguments after the name follow), in a
@@ -102,7 +110,7 @@ for entry in "${sessions[@]}"; do
   [ -n "$controls" ] && IFS=';' read -r -a control_args <<<"$controls"
   run_retried "ardour7-lua making the $name session" "134 139" "$name-session.log" \
     make_session "$name" "$uri" "$kind" "$device" 2 "$preset" "${control_args[@]}" ||
-    fail "ardour7-lua could not make the $name session (exit $?)${retried:+, run again after it $retried}"
+    fail "ardour7-lua could not make the $name session (exit $?)${retried:+, after: $retried}"
   grep -q '^saved$' "$name-session.log" || fail "the $name session was not saved"
   recording=$(ls "$name"/interchange/"$name"/audiofiles/*.wav 2>/dev/null | head -n1)
   [ -n "$recording" ] || fail "the $name session recorded nothing"
@@ -118,7 +126,7 @@ for entry in "${sessions[@]}"; do
 
   run_retried "ardour7-export of $name" "124 134 139" "$name-export.log" \
     timeout 90 ardour7-export -b float -o "$PWD/$name-export.wav" "$PWD/$name" "$name" ||
-    fail "ardour7-export of $name ended with $?${retried:+, run again after it $retried}"
+    fail "ardour7-export of $name ended with $?${retried:+, after: $retried}"
   expected_render "$plugin" "$recording" "$name-modhost.wav" || fail "modhost could not render $name"
   frames=$("$bin/wav_tool" frames "$recording")
   compared=$((frames - 4800 - 256))
