@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "biquad/dsp/tables.h"
 
@@ -34,8 +35,9 @@ inline bool zeroOrSubnormal(float v)
     return (bits & 0x7F800000u) == 0;
 }
 
-// The values of pin "Filter Type", in the order of its list (pins.h): the designed types
-// first, then Custom, which takes its coefficients from the pins, last.
+// The values of pin "Filter Type", in the order of its list (pins.h). Patches and DAW
+// sessions store the value, so a new type takes the value after the last: every value
+// saved before keeps its meaning (7 stays Custom).
 enum FilterType : int32_t {
     LowPass = 0,
     HighPass = 1,
@@ -44,15 +46,18 @@ enum FilterType : int32_t {
     Peak = 4,
     LowShelf = 5,
     HighShelf = 6,
-    Custom = 7
+    Custom = 7  // the coefficients come from the pins
 };
-// The design computes LowPass to kLastDesignedType; every value outside them, Custom and
-// any a host may send, designs nothing.
-inline constexpr FilterType kLastDesignedType = HighShelf;
-inline constexpr int32_t kFilterTypeCount = Custom + 1;
-static_assert(Custom == kLastDesignedType + 1, "Custom follows the last designed type");
+inline constexpr FilterType kLastFilterType = Custom;
+inline constexpr int32_t kFilterTypeCount = kLastFilterType + 1;
 
-constexpr bool isDesignedType(int32_t type) { return type >= LowPass && type <= kLastDesignedType; }
+// The design computes every type but Custom; a value outside the list, which a host may
+// send, designs nothing.
+constexpr bool isDesignedType(int32_t type) { return type >= 0 && type < kFilterTypeCount && type != Custom; }
+
+// The designed types, for whatever goes through each of them.
+inline constexpr FilterType kDesignedTypes[] = {LowPass, HighPass, BandPass, Notch, Peak, LowShelf, HighShelf};
+static_assert(std::size(kDesignedTypes) == kFilterTypeCount - 1, "every type but Custom is designed");
 
 // The types whose response the gain shapes. Every type is named, so that a new one
 // cannot be left out unnoticed (the filter builds with -Werror=switch).

@@ -162,7 +162,7 @@ TEST(DesignLanes, EveryLaneIsTheSingleDesignBitForBit)
             const auto tables = biquad::tablesFor(sample_rate);
             ASSERT_TRUE(tables);
             const biquad::DesignRate rate = biquad::designRate(sample_rate);
-            for (int type = biquad::LowPass; type <= biquad::kLastDesignedType; ++type) {
+            for (const int type : biquad::kDesignedTypes) {
                 expectLanesMatch(*tables, rate, type, lanes);
                 biquad_test::Truncating truncating;
                 expectLanesMatch(*tables, rate, type, lanes);
@@ -179,7 +179,7 @@ TEST(DesignLanes, RandomLanesAreTheSingleDesignBitForBit)
             const auto tables = biquad::tablesFor(sample_rate);
             ASSERT_TRUE(tables);
             const biquad::DesignRate rate = biquad::designRate(sample_rate);
-            for (int type = biquad::LowPass; type <= biquad::kLastDesignedType; ++type) {
+            for (const int type : biquad::kDesignedTypes) {
                 expectRandomLanesMatch(*tables, rate, type, lanes, ++seed);
                 biquad_test::Truncating truncating;
                 expectRandomLanesMatch(*tables, rate, type, lanes, ++seed);

@@ -175,7 +175,7 @@ void expectDesignsMatch(float sample_rate, const char* mode)
     ASSERT_EQ(bits(rate.radians_per_hz), bits(model.radians_per_hz));
     int mismatches = 0;
     for (const Setting& s : settings(sample_rate, static_cast<uint64_t>(sample_rate))) {
-        for (int type = biquad::LowPass; type <= biquad::kLastDesignedType; ++type) {
+        for (const int type : biquad::kDesignedTypes) {
             Coefficients k;
             biquad::designFromTables(*tables, rate, type, s.hz, s.octaves, s.db, k);
             const Coefficients expected = model.design(type, s.hz, s.octaves, s.db);

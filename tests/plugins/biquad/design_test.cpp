@@ -97,7 +97,7 @@ TEST(Design, EveryTypeMatchesTheCookbookWithinTheTableResolution)
     struct Setting {
         float hz, octaves, gain_db;
     } settings[] = {{1000, 1, 0}, {1000, 2, 12}, {1000, 0.5f, -9}, {250, 1, 6}, {5000, 1, -12}, {15000, 0.3f, 18}};
-    for (int type = LowPass; type <= kLastDesignedType; ++type) {
+    for (const int type : kDesignedTypes) {
         for (const Setting& s : settings) {
             const Coefficients k = d.design(type, s.hz, s.octaves, s.gain_db);
             const auto reference = biquad_test::cookbook(type, biquad_test::exactInputs(s.hz, s.octaves, s.gain_db, kRate));
@@ -191,7 +191,7 @@ TEST(Design, FrequencyAndBandwidthAreForcedIntoRange)
         {1000.0f, std::numeric_limits<float>::quiet_NaN(), 1000.0f, 1e-6f},
         {1000.0f, 25.0f, 1000.0f, 20.0f},
     };
-    for (int type = LowPass; type <= kLastDesignedType; ++type)
+    for (const int type : kDesignedTypes)
         for (const Case& c : cases)
             EXPECT_TRUE(same(d.design(type, c.hz, c.octaves, 3.0f), d.design(type, c.same_hz, c.same_octaves, 3.0f)))
                 << type << ": " << c.hz << " Hz " << c.octaves << " oct";
@@ -213,7 +213,7 @@ TEST(Design, CosineNearNyquistStaysInsideTheTable)
     // passes the last named sine entry.
     for (float rate : {8000.0f, 44100.0f, 96000.0f, 192000.0f}) {
         const Designer d(rate);
-        for (int type = LowPass; type <= kLastDesignedType; ++type) {
+        for (const int type : kDesignedTypes) {
             const float hz = rate / 2 - 1.0f;
             const Coefficients k = d.design(type, hz, 1.0f, 6.0f);
             ASSERT_TRUE(finite(k)) << rate << " type " << type;
@@ -243,7 +243,7 @@ TEST(Design, NonFiniteParametersGiveFiniteCoefficients)
 {
     const Designer d;
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    for (int type = LowPass; type <= kLastDesignedType; ++type)
+    for (const int type : kDesignedTypes)
         for (float hz : {nan, inf, -inf, 1000.0f})
             for (float octaves : {nan, inf, -inf, 1.0f})
                 for (float gain : {nan, inf, -inf, 3.0f})
@@ -261,7 +261,7 @@ TEST(Design, NonsenseSampleRatesGiveFiniteFiltersThatDoNotExplode)
     for (float rate : {0.0f, -44100.0f, 1.0f, 1.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         const Designer d(rate);
         ASSERT_TRUE(d.tables) << rate;
-        for (int type = LowPass; type <= kLastDesignedType; ++type)
+        for (const int type : kDesignedTypes)
             for (float hz : {1000.0f, 0.0f, 1e9f}) {
                 const Coefficients k = d.design(type, hz, 1.0f, 6.0f);
                 EXPECT_TRUE(finite(k)) << "rate " << rate << " type " << type << " " << hz << " Hz";

@@ -79,11 +79,11 @@ void expectFastLayerMatchesRule(int32_t lanes, uint64_t seeds)
         both(biquad::kPinCenterFreq, PinStreaming, 0);
         float params[3] = {0.1f, 0.1f, 0.0f};
         for (int call = 0; call < 40; ++call) {
-            // Every designing type, and one past Custom, which designs nothing; Custom itself
+            // Every designing type, and one past the last, which designs nothing; Custom itself
             // installs other operations.
             if (r.chance(4)) {
-                const int type = r.below(8);
-                both(biquad::kPinFilterType, PinChangedOnce, type == biquad::Custom ? biquad::Custom + 1 : type);
+                const int type = r.below(biquad::kFilterTypeCount);
+                both(biquad::kPinFilterType, PinChangedOnce, type == biquad::Custom ? biquad::kFilterTypeCount : type);
             }
             if (r.chance(6)) both(biquad::kPinInputMode, PinChangedOnce, r.below(2));
             const int32_t frames = 1 + r.below(block);

@@ -147,12 +147,14 @@ TEST(BiquadHost, MeasuredResponseOfEveryTypeMatchesTheCookbook)
     auto library = loadModule();
     ASSERT_TRUE(library);
     const char* types[] = {"LP", "HP", "BP", "Notch", "EQ Peak", "Low Shelf", "High Shelf"};
+    static_assert(std::size(types) == std::size(biquad::kDesignedTypes), "a name for every designed type");
     for (const char* quality : {"Economy", "Fast Modulation"}) {
-        for (int type = 0; type <= 6; ++type) {
+        for (size_t k = 0; k < std::size(biquad::kDesignedTypes); ++k) {
+            const int type = biquad::kDesignedTypes[k];
             // 1 kHz, 1 octave, +6 dB, in stream units.
             const auto h = impulseResponse(*library,
                                            {"Center Freq=100", "Bandwidth=0.1", "Gain=0.6",
-                                            std::string("Filter Type=") + types[type], std::string("Quality=") + quality},
+                                            std::string("Filter Type=") + types[k], std::string("Quality=") + quality},
                                            16384);
             const auto reference = biquad_test::cookbook(type, biquad_test::exactInputs(1000, 1, 6, kRate));
             for (double hz : {125.0, 500.0, 800.0, 1000.0, 1250.0, 2000.0, 8000.0}) {
@@ -161,7 +163,7 @@ TEST(BiquadHost, MeasuredResponseOfEveryTypeMatchesTheCookbook)
                 // truncated DFT adds nothing to the table tolerance (cookbook.h).
                 const double tolerance = biquad_test::toleranceDb(type, 1000, 1, 6, kRate, hz);
                 EXPECT_NEAR(biquad_test::db(dft(h, hz)), biquad_test::db(biquad_test::response(reference, hz, kRate)), tolerance)
-                    << types[type] << ", " << quality << ", at " << hz << " Hz";
+                    << types[k] << ", " << quality << ", at " << hz << " Hz";
             }
         }
     }
@@ -172,6 +174,7 @@ TEST(BiquadHost, NoiseRenderIsTheInputConvolvedWithTheImpulseResponse)
     auto library = loadModule();
     ASSERT_TRUE(library);
     const char* types[] = {"LP", "HP", "BP", "Notch", "EQ Peak", "Low Shelf", "High Shelf"};
+    static_assert(std::size(types) == std::size(biquad::kDesignedTypes), "a name for every designed type");
     constexpr int64_t kFrames = 2048;
     for (const char* type : types) {
         const std::vector<std::string> settings = {"Center Freq=100", "Bandwidth=0.1", "Gain=-0.9", std::string("Filter Type=") + type};

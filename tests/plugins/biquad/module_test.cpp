@@ -503,7 +503,7 @@ TEST(ModuleProcessing, NonFiniteParameterSamplesNeverCrash)
     const float values[] = {nan, inf, -inf, 1e30f, -1e30f, 0.0f};
     for (int mode : {0, 1})
         for (int quality : {0, 1})
-            for (int type = 0; type <= 6; ++type) {
+            for (const int type : biquad::kDesignedTypes) {
                 Harness h;
                 h.status(kMode, PinChangedOnce, mode);
                 h.status(kQuality, PinChangedOnce, quality);
