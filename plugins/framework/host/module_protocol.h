@@ -91,7 +91,7 @@ constexpr int64_t frameOfStamp(int32_t stamp, int64_t now)
 }
 
 // A pin status change of a slot at a frame, for the newer generation's event entry.
-constexpr SeEvent pinStatusEvent(int64_t frame, int32_t status, int32_t slot)
+inline SeEvent pinStatusEvent(int64_t frame, int32_t status, int32_t slot) noexcept
 {
     SeEvent event{};
     event.time_stamp = timeStampOf(frame);

@@ -68,6 +68,9 @@ press="40,197"
 moves=("50,147" "60,97")
 release="60,97"
 
+# The file is there before the program starts: the wait below reads it at once, before the
+# started program may have opened it.
+: >window.out
 "${runner[@]}" "$modhost" window "$plugin" --size 400x200 --save-patch window_patch.txt --wav space.wav \
   >window.out 2>&1 &
 window=$!
@@ -146,6 +149,7 @@ cat >two.json <<EOF
   "connections": [ { "from": "env.Envelope Out", "to": "filter.Center Freq" } ],
   "outputs": [ { "from": "filter.Output", "wav": "two.wav" } ] }
 EOF
+: >window.out  # empty before the program starts, as above: no line of the first window's counts
 "${runner[@]}" "$modhost" window "$plugin" --patch two.json --save-patch two.json >window.out 2>&1 &
 window=$!
 for _ in $(seq 1 360); do
