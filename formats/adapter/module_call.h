@@ -9,13 +9,13 @@ namespace adapter {
 
 class ModuleCallScope {
 public:
+    // True on a thread while it runs inside a call into a module.
+    static bool inside() noexcept;
+
     ModuleCallScope() noexcept;
     ~ModuleCallScope();
     ModuleCallScope(const ModuleCallScope&) = delete;
     ModuleCallScope& operator=(const ModuleCallScope&) = delete;
-
-    // True on a thread while it runs inside a call into a module.
-    static bool inside() noexcept;
 
 private:
     platform::ControlWord m_saved;
