@@ -34,7 +34,7 @@ public:
     // Adds to `changes` what the module is told of the input over the chunk just filled,
     // `held_throughout` as fill() answered. A chunk too short to tell keeps what the module
     // was last told.
-    void scan(const float* buffer, int32_t frames, bool held_throughout, int declared, ChangeList& changes) noexcept;
+    void scan(const float* samples, int32_t frames, bool held_throughout, int declared, ChangeList& changes) noexcept;
 
 private:
     bool m_alwaysStreams = false;

@@ -38,8 +38,6 @@ class ModuleHost : private se::host::AudioServices {
 public:
     static constexpr int kMostPins = 64;
     static constexpr size_t kTextCapacity = 16384;  // bytes of one text pin's value, its zero included
-    static constexpr int kMostEvents = ChangeList::kCapacity;  // pin changes and input edges of one chunk
-    static constexpr int32_t kHeldFrames = InputWatch::kHeldFrames;
 
     // [set-up] Makes the module and reads its pins; valid() tells whether that worked.
     explicit ModuleHost(const PluginExports& exports) noexcept;

@@ -1,7 +1,6 @@
 #include "modhost/editor_instance.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 #include "modhost/files.h"

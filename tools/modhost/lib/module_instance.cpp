@@ -1,6 +1,5 @@
 #include "modhost/module_instance.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "modhost/process_watch.h"

@@ -1,7 +1,6 @@
 #include "validate/raw_object.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace modhost::validate {
 namespace {
